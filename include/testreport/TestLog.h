@@ -1,0 +1,109 @@
+// CTestLog: the record of one test or section, with its temporary fragment file.
+#pragma once
+
+#include <testreport/Export.h>
+#include <testreport/TestStatus.h>
+
+#include <baseutil/SafeString.h>
+#include <baseutil/TimeFormat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+
+// One record is used by one thread at a time. Open, Close and Write of all records of the
+// process are serialised by one process-wide lock, so records of different threads may
+// write at the same time.
+//
+// Failures of the fragment file throw std::ios_base::failure (code std::io_errc::stream)
+// and mark the record failed: from then on Write and GenerateTempHeader do nothing.
+//
+// The open file belongs to the record that opened it and moves with it. A copy made while
+// the file is open shares the handle but never closes it: its Close only lets go of it.
+class TESTREPORT_API CTestLog
+{
+public:
+    CTestLog(const char* name, const char* path, int index);
+    CTestLog(const CTestLog& other);
+    CTestLog(CTestLog&& other) noexcept;
+    CTestLog& operator=(const CTestLog& other);
+    CTestLog& operator=(CTestLog&& other) noexcept;
+    ~CTestLog();
+
+    const char* TestName() const noexcept { return m_TestName.get(); }
+    void TestName(const char* name);
+    const char* TestFileName() const noexcept { return m_TestFileName.get(); }
+    // The open file is not moved; the next Open uses the new path.
+    void TestFileName(const char* path);
+    const char* Anchor() const noexcept { return m_Anchor.get(); }
+
+    void IncrAborts() noexcept { ++m_AbortCount; }
+    void IncrFailures() noexcept { ++m_FailureCount; }
+    void IncrWarnings() noexcept { ++m_WarningCount; }
+    void IncrInfo() noexcept { ++m_InfoCount; }
+    void IncrUnknowns() noexcept { ++m_UnknownCount; }
+    std::uint32_t AbortCount() const noexcept { return m_AbortCount; }
+    std::uint32_t FailureCount() const noexcept { return m_FailureCount; }
+    std::uint32_t WarningCount() const noexcept { return m_WarningCount; }
+    std::uint32_t InfoCount() const noexcept { return m_InfoCount; }
+    std::uint32_t UnknownCount() const noexcept { return m_UnknownCount; }
+
+    // Counters and both times back to zero; names, status, flags and the file stay.
+    void Reset();
+
+    // Times are stored in whole seconds, the fraction truncated.
+    void StartTime(ZkTimePoint time) noexcept;
+    void StopTime(ZkTimePoint time) noexcept;
+    // Seconds from start to stop, as the low 32 bits of a signed difference.
+    std::uint32_t GetTestDuration() const noexcept;
+
+    bool IsActualTest() const noexcept { return m_IsActualTest; }
+    void IsActualTest(bool isActualTest) noexcept { m_IsActualTest = isActualTest; }
+    TEST_STATUS TestStatus() const noexcept { return m_TestStatus; }
+    void TestStatus(TEST_STATUS status) noexcept { m_TestStatus = status; }
+    bool PointsToFailedTest() const noexcept { return m_PointsToFailedTest; }
+    void PointsToFailedTest(bool points) noexcept { m_PointsToFailedTest = points; }
+    bool IsAbortedByUser() const noexcept { return m_AbortedByUser; }
+    void SetAbortedByUser() noexcept { m_AbortedByUser = true; }
+    bool IsOpen() const noexcept { return m_File != nullptr; }
+
+    // Opens the fragment file for appending (closing a handle still open first).
+    void Open();
+    // Closes the fragment file if it is open.
+    void Close();
+    // Appends one message line and flushes it. A null message writes an empty message;
+    // a null style writes no style attribute.
+    void Write(TEST_STATUS status, const char* message, const char* style = nullptr);
+    // As the narrow form, after converting both texts to UTF-8.
+    void Write(TEST_STATUS status, const wchar_t* message, const wchar_t* style = nullptr);
+
+    // Appends the fragment head: character set, local styles and a banner with the name.
+    void GenerateTempHeader();
+    // Writes this record's header line of the report. `nextFailureAnchor` may be null.
+    std::ofstream& OutputTestHeader(std::ofstream& report, const char* nextFailureAnchor) const;
+
+private:
+    void WriteLocked(TEST_STATUS status, const char* message, const char* style);
+    void CloseLocked();
+    void ReleaseFile() noexcept;
+
+    CSafeString m_TestName;
+    CSafeString m_TestFileName;
+    CSafeString m_Anchor;
+    std::uint32_t m_AbortCount = 0;
+    std::uint32_t m_FailureCount = 0;
+    std::uint32_t m_WarningCount = 0;
+    std::uint32_t m_InfoCount = 0;
+    std::uint32_t m_UnknownCount = 0;
+    std::unique_ptr<ZkTimePoint> m_StartTime;
+    std::unique_ptr<ZkTimePoint> m_StopTime;
+    std::FILE* m_File = nullptr;
+    bool m_IsActualTest = false;
+    TEST_STATUS m_TestStatus = TS_PASS;
+    bool m_FileFailed = false;
+    bool m_PointsToFailedTest = false;
+    bool m_AbortedByUser = false;
+    // True when this record opened m_File and so is the one to close it.
+    bool m_OwnsFile = false;
+};

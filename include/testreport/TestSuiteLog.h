@@ -1,0 +1,139 @@
+// CTestSuiteLog: the record of one suite run and the HTML report made from it.
+// Including this header declares everything an application uses.
+#pragma once
+
+#include <testreport/Export.h>
+#include <testreport/TestLog.h>
+#include <testreport/TestStatus.h>
+
+#include <baseutil/Exceptions.h>
+#include <baseutil/FileCopy.h>
+#include <baseutil/SafeString.h>
+#include <baseutil/StringView.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The suite's phase, stored for the application. 0 is the initial value; the application
+// declares the other values and passes them as this type.
+enum ETestSuitePhase : std::uint32_t
+{
+};
+
+// Replaces each of / \ : * ? " < > | by a hyphen, in place; the length never changes.
+TESTREPORT_API void SanitizeFileName(std::string& text);
+
+// Usage contract:
+// - One thread manages a suite log: constructs it, adds records, creates the report and
+//   cleans up. Other threads may write to records that exist already and add metadata.
+// - The CTestLog* from CurrentTestLog is valid until the next AddTestLog.
+// - The report is created after the last write to any record; while it is being created
+//   no metadata may be added to this suite log.
+// - Remove the temporary files (AttemptDeleteTempFiles) only after CreateReportFile
+//   returned without an exception: until then the fragments are the only copy.
+// - Construction, GetStemDirectory and TestSuiteLogCleanup are called from one thread at
+//   a time.
+class TESTREPORT_API CTestSuiteLog
+{
+public:
+    // Fixes the report's name and date stamp, finds the Documents folder and creates the
+    // per-run temporary directory. Throws CZKException when the Documents folder cannot
+    // be found, CZKRunTimeException when the temporary directory cannot be created (also
+    // when it exists already), std::system_error when a text cannot be converted.
+    CTestSuiteLog(const char* logName, const char* subPath, const char* folderName,
+                  bool hasTestsToRun, const char* applicationName);
+    CTestSuiteLog(const CTestSuiteLog&) = delete;
+    CTestSuiteLog& operator=(const CTestSuiteLog&) = delete;
+    // Closes every fragment file still open; deletes no file.
+    ~CTestSuiteLog();
+
+    // Names and locations
+    void SetOSVersion(const char* osVersion);
+    const char* GetLogDirectoryName() const noexcept { return m_LogDirectoryName.get(); }
+    const char* GetLogFileName() const noexcept { return m_LogFileName.get(); }
+    const char* GetLogFileNameStem() const noexcept { return m_LogFileNameStem.get(); }
+    const char* GetLogFileNameDateStamp() const noexcept { return m_LogFileNameDateStamp.get(); }
+    // The process-wide stem directory, null until a construction has found the Documents
+    // folder and again after TestSuiteLogCleanup.
+    static const char* GetStemDirectory() noexcept;
+    static void TestSuiteLogCleanup() noexcept;
+
+    // Tests and statistics
+    void AddTestLog(const char* testName);
+    CTestLog* CurrentTestLog() noexcept;
+    int TestCount() const noexcept;
+    int PassedTestCount() const noexcept;
+    int FailedTestCount() const noexcept;
+    bool SuitePassed() const noexcept;
+    void GetLogStats(std::uint32_t& aborts, std::uint32_t& failures, std::uint32_t& warnings,
+                     std::uint32_t& infos, std::uint32_t& unknowns) const noexcept;
+    void SetAbortedByUser() noexcept;
+    bool IsAbortedByUser() const noexcept { return m_AbortedByUser; }
+    void ReleaseBuild(bool releaseBuild) noexcept { m_ReleaseBuild = releaseBuild; }
+    bool HasTestsToRun() const noexcept { return m_HasTestsToRun; }
+    ETestSuitePhase TestSuitePhase() const noexcept { return m_TestSuitePhase; }
+    void TestSuitePhase(ETestSuitePhase phase) noexcept { m_TestSuitePhase = phase; }
+
+    // Metadata; AddMeta may be called from any thread.
+    void AddMeta(const std::string& name, const std::string& content);
+    void SetSuiteName(const char* suiteName);
+
+    // Device-under-test information shown in the summary
+    void DUTInfoExists(bool exists) noexcept { m_DUTInfoExists = exists; }
+    void DUTInfoTID(const wchar_t* text);
+    void DUTInfoRoomNumber(const wchar_t* text);
+    void DUTInfoTestBed(const wchar_t* text);
+    void DUTInfoComments(const wchar_t* text);
+
+    // Writes the report into the log directory. Returns true; every failure throws.
+    bool CreateReportFile();
+
+    // Clean-up and file copy
+    void AttemptDeleteTempFiles();
+    CSafeString VifFileName() const;
+    void VifFileName(basic_sv_wrap<char> fileName);
+    std::optional<CSafeString> CopyToLogDir(basic_sv_wrap<char> source,
+                                            ECopyFailType onFailure) const;
+
+private:
+    friend struct TestSuiteLogInspector;
+
+    void InitializeLogFileNames(basic_sv_wrap<char> logName);
+
+    static bool is_test(const CTestLog& test) noexcept;
+    static bool is_failed(const CTestLog& test) noexcept;
+    const char* GetAnchorForNextFailure(std::size_t first, std::size_t end) const noexcept;
+    void SetTestsThatPointToOtherTests() noexcept;
+
+    std::string GetMetaTags() const;
+    std::string DisplayMetaTags(bool show) const;
+    std::string ReportHead() const;
+    static std::string ReportTail();
+
+    std::unique_ptr<std::vector<CTestLog>> m_Tests;
+    std::unique_ptr<std::vector<CSafeString>> m_MetaTags;
+    CSafeString m_LogDirectoryName;
+    CSafeString m_TempDirectoryName;
+    CSafeString m_LogFileName;
+    CSafeString m_LogFileNameStem;
+    CSafeString m_LogFileNameDateStamp;
+    CSafeString m_SuiteName;
+    CSafeString m_OSVersion;
+    bool m_DUTInfoExists = false;
+    bool m_ReleaseBuild = true;
+    bool m_HasTestsToRun = false;
+    CSafeString m_DUTInfoTID;
+    CSafeString m_DUTInfoRoomNumber;
+    CSafeString m_DUTInfoTestBed;
+    CSafeString m_DUTInfoComments;
+    CSafeString m_ApplicationName;
+    bool m_AbortedByUser = false;
+    ETestSuitePhase m_TestSuitePhase{};
+    CSafeString m_VifFileName;
+
+    static CSafeString* m_StemDirectoryName;
+};

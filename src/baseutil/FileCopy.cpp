@@ -1,0 +1,30 @@
+// ZkCopyFile: copy a file into a directory, by exception or by empty result on failure.
+#include <baseutil/Exceptions.h>
+#include <baseutil/FileCopy.h>
+
+#include "platform/platform.h"
+
+#include <string>
+#include <system_error>
+
+std::optional<CSafeString> ZkCopyFile(basic_sv_wrap<char> source, basic_sv_wrap<char> destinationDir,
+                                      ECopyFailType onFailure)
+{
+    std::string destination;
+    std::string reason;
+    bool copied = false;
+    try
+    {
+        copied = platform::CopyFileInto(source.view(), destinationDir.view(), destination, reason);
+    }
+    catch (const std::system_error& error) // a name the file system cannot represent
+    {
+        reason = error.what();
+    }
+    if (copied)
+        return CSafeString(basic_sv_wrap<char>(destination));
+    if (onFailure == COPY_FAIL_RETURN_EMPTY)
+        return std::nullopt;
+    std::string message = "Cannot copy file " + std::string(source.view()) + ": " + reason;
+    throw CZKRunTimeException(message.c_str());
+}

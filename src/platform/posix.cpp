@@ -1,0 +1,213 @@
+// POSIX implementation of the platform layer.
+#include "platform/platform.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <locale.h>
+#include <mutex>
+#include <new>
+#include <pthread.h>
+#include <pwd.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace platform
+{
+
+const char kPathSeparator = '/';
+const bool kTextModeUsesCrLf = false;
+
+// The lock is an ordinary mutex built in place in the opaque storage.
+static_assert(sizeof(std::mutex) <= sizeof(unsigned char[64]), "storage too small for a mutex");
+
+ProcessLock::ProcessLock() noexcept
+{
+    new (m_Storage) std::mutex();
+}
+
+ProcessLock::~ProcessLock()
+{
+    reinterpret_cast<std::mutex*>(m_Storage)->~mutex();
+}
+
+void ProcessLock::lock() noexcept
+{
+    reinterpret_cast<std::mutex*>(m_Storage)->lock();
+}
+
+void ProcessLock::unlock() noexcept
+{
+    reinterpret_cast<std::mutex*>(m_Storage)->unlock();
+}
+
+std::FILE* OpenAppendText(const char* path) noexcept
+{
+    return std::fopen(path, "a");
+}
+
+std::filesystem::path PathFromNarrow(std::string_view text)
+{
+    return std::filesystem::path(std::string(text));
+}
+
+std::string NarrowFromPath(const std::filesystem::path& path)
+{
+    return path.native();
+}
+
+std::filesystem::path SubPathFromNarrow(std::string_view text)
+{
+    std::string levels(text);
+    for (char& c : levels)
+    {
+        if (c == '\\')
+            c = '/';
+    }
+    return std::filesystem::path(levels);
+}
+
+std::string Utf8FromPath(const std::filesystem::path& path)
+{
+    return path.native();
+}
+
+namespace
+{
+
+// The status reported when no home folder can be found: the HRESULT of a missing file.
+constexpr std::int32_t kNoHomeStatus = static_cast<std::int32_t>(0x80070002u);
+
+std::string HomeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir && *found->pw_dir)
+        return found->pw_dir;
+    return {};
+}
+
+// Reads XDG_DOCUMENTS_DIR from user-dirs.dirs: a line XDG_DOCUMENTS_DIR="$HOME/..." or an
+// absolute path in quotes. Anything else (missing file, relative value) gives the empty text.
+std::string XdgDocumentsFolder(const std::string& home)
+{
+    std::string configHome;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+        configHome = xdg;
+    else
+        configHome = home + "/.config";
+    std::ifstream dirs(configHome + "/user-dirs.dirs");
+    std::string line;
+    const std::string key = "XDG_DOCUMENTS_DIR=";
+    std::string found;
+    while (std::getline(dirs, line))
+    {
+        std::size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line.compare(start, key.size(), key) != 0)
+            continue;
+        std::string value = line.substr(start + key.size());
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        std::string unescaped;
+        for (std::size_t i = 0; i < value.size(); ++i)
+        {
+            if (value[i] == '\\' && i + 1 < value.size())
+                ++i;
+            unescaped += value[i];
+        }
+        if (unescaped.compare(0, 5, "$HOME") == 0 &&
+            (unescaped.size() == 5 || unescaped[5] == '/'))
+            unescaped = home + unescaped.substr(5);
+        found = unescaped.size() > 0 && unescaped[0] == '/' ? unescaped : std::string();
+    }
+    return found;
+}
+
+} // namespace
+
+std::int32_t FindDocumentsFolder(std::filesystem::path& folder)
+{
+    std::string home = HomeFolder();
+    if (home.empty())
+        return kNoHomeStatus;
+    std::string documents = XdgDocumentsFolder(home);
+    folder = documents.empty() ? std::filesystem::path(home) / "Documents"
+                               : std::filesystem::path(documents);
+    return 0;
+}
+
+int CreateDirectoryTree(const std::filesystem::path& directory, bool& created)
+{
+    std::error_code error;
+    created = std::filesystem::create_directories(directory, error);
+    if (error)
+        created = false;
+    return error.value();
+}
+
+std::string SystemErrorText(int code)
+{
+    return std::system_category().message(code);
+}
+
+std::string ComputerName()
+{
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+        return {};
+    std::size_t length = std::strlen(name);
+    return length <= 15 ? std::string(name, length) : std::string();
+}
+
+std::string UserName()
+{
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
+        !found->pw_name)
+        return {};
+    std::size_t length = std::strlen(found->pw_name);
+    return length <= 50 ? std::string(found->pw_name, length) : std::string();
+}
+
+bool LocalTime(std::time_t time, std::tm& local) noexcept
+{
+    return ::localtime_r(&time, &local) != nullptr;
+}
+
+std::size_t FormatTimeInCLocale(char* buffer, std::size_t size, const char* format,
+                                const std::tm& time) noexcept
+{
+    static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    if (cLocale == static_cast<locale_t>(0))
+        return std::strftime(buffer, size, format, &time);
+    return ::strftime_l(buffer, size, format, &time, cLocale);
+}
+
+bool CopyFileInto(std::string_view source, std::string_view destinationDir,
+                  std::string& destination, std::string& reason)
+{
+    std::filesystem::path sourcePath = PathFromNarrow(source);
+    std::filesystem::path target = PathFromNarrow(destinationDir) / sourcePath.filename();
+    std::error_code error;
+    std::filesystem::copy_file(sourcePath, target,
+                               std::filesystem::copy_options::overwrite_existing, error);
+    if (error)
+    {
+        reason = error.message();
+        return false;
+    }
+    destination = NarrowFromPath(target);
+    return true;
+}
+
+} // namespace platform

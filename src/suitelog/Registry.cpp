@@ -1,0 +1,108 @@
+// The test array: adding records and every statistic over it, computed afresh each time.
+#include <testreport/TestSuiteLog.h>
+
+#include "platform/platform.h"
+
+#include <string>
+
+void CTestSuiteLog::AddTestLog(const char* testName)
+{
+    const std::size_t position = m_Tests->size() + 1;
+    std::string path{std::string_view(m_TempDirectoryName)};
+    path += platform::kPathSeparator;
+    path += "Test." + std::to_string(position) + ".html";
+    m_Tests->emplace_back(testName, path.c_str(), static_cast<int>(position));
+    m_Tests->back().Open();
+}
+
+CTestLog* CTestSuiteLog::CurrentTestLog() noexcept
+{
+    return m_Tests->empty() ? nullptr : &m_Tests->back();
+}
+
+bool CTestSuiteLog::is_test(const CTestLog& test) noexcept
+{
+    return test.IsActualTest();
+}
+
+bool CTestSuiteLog::is_failed(const CTestLog& test) noexcept
+{
+    return test.IsActualTest() && !IsPassingStatus(test.TestStatus());
+}
+
+int CTestSuiteLog::TestCount() const noexcept
+{
+    int count = 0;
+    for (const CTestLog& test : *m_Tests)
+        count += is_test(test) ? 1 : 0;
+    return count;
+}
+
+int CTestSuiteLog::FailedTestCount() const noexcept
+{
+    int count = 0;
+    for (const CTestLog& test : *m_Tests)
+        count += is_failed(test) ? 1 : 0;
+    return count;
+}
+
+int CTestSuiteLog::PassedTestCount() const noexcept
+{
+    return TestCount() - FailedTestCount();
+}
+
+bool CTestSuiteLog::SuitePassed() const noexcept
+{
+    std::uint32_t aborts = 0;
+    std::uint32_t failures = 0;
+    for (const CTestLog& test : *m_Tests)
+    {
+        aborts += test.AbortCount();
+        failures += test.FailureCount();
+    }
+    return static_cast<std::uint32_t>(aborts + failures) == 0;
+}
+
+void CTestSuiteLog::GetLogStats(std::uint32_t& aborts, std::uint32_t& failures,
+                                std::uint32_t& warnings, std::uint32_t& infos,
+                                std::uint32_t& unknowns) const noexcept
+{
+    aborts = failures = warnings = infos = unknowns = 0;
+    for (const CTestLog& test : *m_Tests)
+    {
+        aborts += test.AbortCount();
+        failures += test.FailureCount();
+        warnings += test.WarningCount();
+        infos += test.InfoCount();
+        unknowns += test.UnknownCount();
+    }
+}
+
+void CTestSuiteLog::SetAbortedByUser() noexcept
+{
+    m_AbortedByUser = true;
+    if (CTestLog* current = CurrentTestLog())
+        current->SetAbortedByUser();
+}
+
+const char* CTestSuiteLog::GetAnchorForNextFailure(std::size_t first,
+                                                   std::size_t end) const noexcept
+{
+    for (std::size_t i = first; i < end && i < m_Tests->size(); ++i)
+    {
+        if (is_failed((*m_Tests)[i]))
+            return (*m_Tests)[i].Anchor();
+    }
+    return nullptr;
+}
+
+void CTestSuiteLog::SetTestsThatPointToOtherTests() noexcept
+{
+    if (m_Tests->empty())
+        return;
+    for (std::size_t i = m_Tests->size() - 1; i-- > 0;)
+    {
+        if (is_failed((*m_Tests)[i]))
+            (*m_Tests)[i].PointsToFailedTest(true);
+    }
+}

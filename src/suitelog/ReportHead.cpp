@@ -1,0 +1,121 @@
+// The report head: document head, style sheet, title, META lines, summary and the opening
+// of the suite-output block.
+#include <testreport/TestSuiteLog.h>
+
+#include "platform/platform.h"
+#include "suitelog/FormatToBuffer.h"
+#include "suitelog/ReportStyleSheet.h"
+#include "suitelog/SummaryRow.h"
+
+#include <baseutil/TimeFormat.h>
+
+#include <cstdlib>
+#include <string>
+
+using testreport::FormatSummaryRow;
+
+namespace
+{
+
+// Any value, even "0", switches the extended summary on; only unset or empty leaves it off.
+bool ExtendedSummaryWanted()
+{
+    const char* value = std::getenv("ZK_SHOW_EXTENDED_SUMMARY");
+    return value && *value;
+}
+
+} // namespace
+
+void CTestSuiteLog::DUTInfoTID(const wchar_t* text)
+{
+    m_DUTInfoTID.set(basic_sv_wrap<wchar_t>(text));
+}
+
+void CTestSuiteLog::DUTInfoRoomNumber(const wchar_t* text)
+{
+    m_DUTInfoRoomNumber.set(basic_sv_wrap<wchar_t>(text));
+}
+
+void CTestSuiteLog::DUTInfoTestBed(const wchar_t* text)
+{
+    m_DUTInfoTestBed.set(basic_sv_wrap<wchar_t>(text));
+}
+
+void CTestSuiteLog::DUTInfoComments(const wchar_t* text)
+{
+    m_DUTInfoComments.set(basic_sv_wrap<wchar_t>(text));
+}
+
+std::string CTestSuiteLog::ReportHead() const
+{
+    const std::string workstation = platform::ComputerName();
+    const ZkTimePoint now = ZkNow();
+    const CSafeString date = TimeToString("%#x", now);
+    const CSafeString time = TimeToString("%I:%M:%S %p", now);
+    const std::string user = platform::UserName();
+
+    CSimpleBuffer testCountBuffer;
+    testreport::FormatToBuffer(testCountBuffer, "%d", TestCount());
+    const std::string testCount = testreport::BufferText(testCountBuffer);
+
+    CSimpleBuffer resultBuffer;
+    if (SuitePassed())
+    {
+        testreport::FormatToBuffer(resultBuffer, "passed");
+    }
+    else if (const char* anchor = GetAnchorForNextFailure(0, m_Tests->size()))
+    {
+        testreport::FormatToBuffer(resultBuffer, "<A href='#%s'>failed</A>", anchor);
+    }
+    else
+    {
+        testreport::FormatToBuffer(resultBuffer, "failed");
+    }
+    const std::string result = testreport::BufferText(resultBuffer);
+
+    std::string dutRows;
+    if (m_DUTInfoExists)
+    {
+        const std::pair<const char*, const CSafeString*> dut[] = {
+            {"TEST ID NUMBER (TID)", &m_DUTInfoTID},
+            {"TEST-BED", &m_DUTInfoTestBed},
+            {"ROOM NUMBER", &m_DUTInfoRoomNumber},
+            {"COMMENTS", &m_DUTInfoComments},
+        };
+        for (const auto& [label, text] : dut)
+        {
+            if (!text->empty())
+                dutRows += FormatSummaryRow(label, *text, true);
+        }
+    }
+
+    std::string head;
+    head += "<HTML><HEAD>\n";
+    head += "\t<META http-equiv=\"X-UA-Compatible\" content=\"IE=edge\" />\n";
+    head += "\t<META charset=\"UTF-8\" />\n";
+    head += testreport::kReportStyleSheet;
+    head += "\t<TITLE>";
+    head += std::string_view(m_LogFileName);
+    head += "</TITLE>\n";
+    head += GetMetaTags();
+    head += "</HEAD>\n";
+    head += "<BODY>";
+    head += "<DIV id='suite-summary'>\n";
+    head += FormatSummaryRow("APPLICATION", m_ApplicationName, m_ReleaseBuild);
+    head += FormatSummaryRow("TEST SUITE", m_SuiteName, true);
+    head += FormatSummaryRow("OPERATING SYSTEM", m_OSVersion, true);
+    head += FormatSummaryRow("WORKSTATION", workstation, true);
+    head += FormatSummaryRow("DATE", date, true);
+    head += FormatSummaryRow("TIME", time, true);
+    head += FormatSummaryRow("OPERATOR", user, true);
+    head += dutRows;
+    head += FormatSummaryRow("NUMBER OF TESTS", testCount, true);
+    head += FormatSummaryRow("LOG NAME", m_LogFileName, true);
+    head += FormatSummaryRow("RESULT", result, true);
+    head += "<HR>\n";
+    head += "</DIV>\n";
+    head += "<BR>";
+    head += DisplayMetaTags(ExtendedSummaryWanted());
+    head += "<BR>\n<DIV id='suite-output'>\n";
+    return head;
+}

@@ -1,0 +1,124 @@
+// Construction of a suite log: its names, its locations on disk and the stem directory.
+#include <testreport/TestSuiteLog.h>
+
+#include "platform/platform.h"
+#include "suitelog/FormatToBuffer.h"
+
+#include <baseutil/Exceptions.h>
+#include <baseutil/TimeFormat.h>
+
+#include <filesystem>
+#include <string>
+
+using testreport::BufferText;
+using testreport::FormatToBuffer;
+
+CSafeString* CTestSuiteLog::m_StemDirectoryName = nullptr;
+
+namespace
+{
+
+// Each failure message is formatted into a buffer of the calling thread's own.
+[[noreturn]] void RaiseDocumentsFailure(std::int32_t status)
+{
+    thread_local CSimpleBuffer message;
+    FormatToBuffer(message, "Can't retrieve Documents folder path.  Status = %d",
+                   static_cast<int>(status));
+    throw CZKException(BufferText(message).c_str());
+}
+
+// The path goes in as UTF-8 text, which formats the same in every C locale.
+[[noreturn]] void RaiseTempDirectoryFailure(const std::filesystem::path& logDirectory, int code)
+{
+    thread_local CSimpleBuffer message;
+    const std::string path = platform::Utf8FromPath(logDirectory);
+    const std::string reason = platform::SystemErrorText(code);
+    FormatToBuffer(message, "Error creating temporary log directory: %s.\nError code: %d (%s)",
+                   path.c_str(), code, reason.c_str());
+    throw CZKRunTimeException(BufferText(message).c_str());
+}
+
+} // namespace
+
+void SanitizeFileName(std::string& text)
+{
+    for (char& c : text)
+    {
+        switch (c)
+        {
+        case '/':
+        case '\\':
+        case ':':
+        case '*':
+        case '?':
+        case '"':
+        case '<':
+        case '>':
+        case '|':
+            c = '-';
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+CTestSuiteLog::CTestSuiteLog(const char* logName, const char* subPath, const char* folderName,
+                             bool hasTestsToRun, const char* applicationName)
+    : m_Tests(std::make_unique<std::vector<CTestLog>>()),
+      m_MetaTags(std::make_unique<std::vector<CSafeString>>()), m_HasTestsToRun(hasTestsToRun),
+      m_ApplicationName(basic_sv_wrap<char>(applicationName))
+{
+    InitializeLogFileNames(basic_sv_wrap<char>(logName));
+
+    std::filesystem::path documents;
+    if (const std::int32_t status = platform::FindDocumentsFolder(documents); status != 0)
+        RaiseDocumentsFailure(status);
+    std::filesystem::path directory =
+        documents / platform::PathFromNarrow("Ombrel Test Suite") /
+        platform::PathFromNarrow("ZK Reports");
+    if (!m_StemDirectoryName)
+        m_StemDirectoryName = new CSafeString(basic_sv_wrap<char>(platform::Utf8FromPath(directory)));
+
+    if (folderName && *folderName)
+    {
+        std::string folder(folderName);
+        SanitizeFileName(folder);
+        directory /= platform::PathFromNarrow(folder);
+    }
+    directory /= platform::SubPathFromNarrow(subPath ? subPath : "");
+    directory /= platform::PathFromNarrow(std::string_view(m_LogFileNameDateStamp));
+    m_LogDirectoryName.set(basic_sv_wrap<char>(platform::NarrowFromPath(directory)));
+
+    const std::filesystem::path temp = directory / platform::PathFromNarrow("temp");
+    bool created = false;
+    const int code = platform::CreateDirectoryTree(temp, created);
+    if (!created)
+        RaiseTempDirectoryFailure(directory, code);
+    m_TempDirectoryName.set(basic_sv_wrap<char>(platform::NarrowFromPath(temp)));
+}
+
+void CTestSuiteLog::InitializeLogFileNames(basic_sv_wrap<char> logName)
+{
+    std::string stem(logName.view());
+    SanitizeFileName(stem);
+    m_LogFileNameStem.set(basic_sv_wrap<char>(stem));
+    m_LogFileNameDateStamp = CurrentTimeToString("%Y-%m-%d %H-%M-%S");
+    m_LogFileName.set(basic_sv_wrap<char>(stem + " - " + std::string(std::string_view(m_LogFileNameDateStamp))));
+}
+
+void CTestSuiteLog::SetOSVersion(const char* osVersion)
+{
+    m_OSVersion.set(basic_sv_wrap<char>(osVersion));
+}
+
+const char* CTestSuiteLog::GetStemDirectory() noexcept
+{
+    return m_StemDirectoryName ? m_StemDirectoryName->get() : nullptr;
+}
+
+void CTestSuiteLog::TestSuiteLogCleanup() noexcept
+{
+    delete m_StemDirectoryName;
+    m_StemDirectoryName = nullptr;
+}

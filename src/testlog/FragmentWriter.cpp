@@ -1,0 +1,179 @@
+// The fragment file writer: Open, Close and Write of a record, under the fragment lock.
+#include <testreport/TestLog.h>
+
+#include "testlog/HtmlEscape.h"
+#include "testlog/ProcessLocks.h"
+#include "testlog/StreamFailure.h"
+
+#include <baseutil/TextConvert.h>
+
+#include <ios>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+using testreport::g_FragmentFileLock;
+using testreport::ThrowStreamFailure;
+
+namespace
+{
+
+using Guard = std::lock_guard<platform::ProcessLock>;
+
+std::string_view PathOf(const CSafeString& path)
+{
+    return path;
+}
+
+struct Markup
+{
+    std::string_view classAttribute; // with its blank, or empty
+    std::string_view label;
+};
+
+// The class and label of a message line; the status must equal a value exactly.
+Markup MarkupFor(TEST_STATUS status)
+{
+    switch (status)
+    {
+    case TS_FAIL:
+        return {" class='err_log'", "FAIL"};
+    case TS_FAIL_INFO:
+        return {" class='err_log'", "INFO"};
+    case TS_ABORT:
+        return {" class='err_log'", "ABORT"};
+    case TS_WARNING:
+        return {" class='warn_log'", "WARNING"};
+    case TS_UNKNOWN:
+        return {" class='unexpected_log'", "&lt;UNKNOWN&gt;"};
+    case TS_INFO:
+        return {"", "INFO"};
+    default:
+        return {" ", "???"};
+    }
+}
+
+// One line, built in a buffer that the fragment lock guards, so no message allocates
+// once the buffer has grown to the usual line length.
+std::string& LineBuffer()
+{
+    static std::string line;
+    return line;
+}
+
+constexpr std::size_t kLineBufferKeep = 1 << 20;
+
+void BuildMessageLine(std::string& line, TEST_STATUS status, std::string_view message,
+                      const char* style)
+{
+    const Markup markup = MarkupFor(status);
+    line.clear();
+    line.append("<DIV");
+    line.append(markup.classAttribute);
+    if (style)
+    {
+        line.append(" style='");
+        testreport::AppendWithEscapedApostrophes(line, style);
+        line.append("'");
+    }
+    line.append("><DIV class='label'>");
+    line.append(markup.label);
+    line.append("</DIV><DIV class='content'>");
+    testreport::AppendHtmlEscaped(line, message);
+    line.append("</DIV></DIV>\n");
+}
+
+} // namespace
+
+void CTestLog::Open()
+{
+    Guard guard(g_FragmentFileLock);
+    try
+    {
+        if (m_File)
+            CloseLocked();
+        const char* path = m_TestFileName.get();
+        m_File = platform::OpenAppendText(path ? path : "");
+        if (!m_File)
+            ThrowStreamFailure("Internal Error: Couldn't open temp file " +
+                               std::string(PathOf(m_TestFileName)) + " for writing");
+        m_OwnsFile = true;
+    }
+    catch (const std::ios_base::failure&)
+    {
+        m_FileFailed = true;
+        m_File = nullptr;
+        m_OwnsFile = false;
+        throw;
+    }
+}
+
+void CTestLog::Close()
+{
+    Guard guard(g_FragmentFileLock);
+    try
+    {
+        CloseLocked();
+    }
+    catch (const std::ios_base::failure&)
+    {
+        m_FileFailed = true;
+        throw;
+    }
+}
+
+// A record that shares another record's handle only lets go of it.
+void CTestLog::CloseLocked()
+{
+    if (!m_File)
+        return;
+    std::FILE* file = m_File;
+    const bool owned = m_OwnsFile;
+    m_File = nullptr;
+    m_OwnsFile = false;
+    if (owned && std::fclose(file) == EOF)
+        ThrowStreamFailure("Internal error: unable to close temp file");
+}
+
+void CTestLog::Write(TEST_STATUS status, const char* message, const char* style)
+{
+    if (m_FileFailed)
+        return;
+    Guard guard(g_FragmentFileLock);
+    try
+    {
+        WriteLocked(status, message, style);
+    }
+    catch (const std::ios_base::failure&)
+    {
+        m_FileFailed = true;
+        throw;
+    }
+}
+
+void CTestLog::WriteLocked(TEST_STATUS status, const char* message, const char* style)
+{
+    if (!m_File)
+        ThrowStreamFailure("Internal Error: cannot write to temp file " +
+                           std::string(PathOf(m_TestFileName)) + ".");
+    std::string& line = LineBuffer();
+    BuildMessageLine(line, status, message ? std::string_view(message) : std::string_view(),
+                     style);
+    const int written = std::fputs(line.c_str(), m_File);
+    if (line.capacity() > kLineBufferKeep)
+        std::string().swap(line);
+    if (written == EOF)
+        ThrowStreamFailure("Internal Error: Couldn't write string to temp file. (error code: " +
+                           std::to_string(std::ferror(m_File)) + ")");
+    if (std::fflush(m_File) == EOF)
+        ThrowStreamFailure("Internal Error: Couldn't flush temp file. (error code: " +
+                           std::to_string(std::ferror(m_File)) + ")");
+}
+
+void CTestLog::Write(TEST_STATUS status, const wchar_t* message, const wchar_t* style)
+{
+    // Declared in this order, the style's text is released first, also on an exception.
+    const CUtf8Text utf8Message = Utf16ToUtf8(basic_sv_wrap<wchar_t>(message));
+    const CUtf8Text utf8Style = Utf16ToUtf8(basic_sv_wrap<wchar_t>(style));
+    Write(status, utf8Message.get(), utf8Style.get());
+}

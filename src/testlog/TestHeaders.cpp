@@ -1,0 +1,80 @@
+// The two headers of a test: the fragment head and the report header line.
+#include <testreport/TestLog.h>
+
+#include "testlog/FragmentHead.h"
+#include "testlog/HtmlEscape.h"
+#include "testlog/StreamFailure.h"
+
+#include <ios>
+#include <string>
+#include <string_view>
+
+using testreport::ThrowStreamFailure;
+
+// Takes no lock: the fragment head is written by the record's own thread before its
+// first message.
+void CTestLog::GenerateTempHeader()
+{
+    if (m_FileFailed)
+        return;
+    try
+    {
+        if (!m_File)
+            ThrowStreamFailure("Internal Error: cannot write to temp file " +
+                               std::string(std::string_view(m_TestFileName)) + ".");
+        std::string head(testreport::kFragmentHeadPrefix);
+        head.append(std::string_view(m_TestName));
+        head.append("<HR></DIV>\n");
+        if (std::fputs(head.c_str(), m_File) == EOF)
+            ThrowStreamFailure(
+                "Internal Error: Couldn't write header to temp file. (error code: " +
+                std::to_string(std::ferror(m_File)) + ")");
+        if (std::fflush(m_File) == EOF)
+            ThrowStreamFailure(
+                "Internal Error: Couldn't flush header to temp file. (error code: " +
+                std::to_string(std::ferror(m_File)) + ")");
+    }
+    catch (const std::ios_base::failure&)
+    {
+        m_FileFailed = true;
+        throw;
+    }
+}
+
+std::ofstream& CTestLog::OutputTestHeader(std::ofstream& report,
+                                          const char* nextFailureAnchor) const
+{
+    std::string line = "<DIV id='test-header'>";
+    const std::string escapedName = testreport::HtmlEscape(std::string_view(m_TestName));
+    if (!m_IsActualTest)
+    {
+        line += escapedName;
+    }
+    else
+    {
+        const bool linksOnward = m_PointsToFailedTest && nextFailureAnchor;
+        line += "<A  name='";
+        line += std::string_view(m_Anchor);
+        line += "'>";
+        if (linksOnward)
+        {
+            line += "<A href='#";
+            line += nextFailureAnchor;
+            line += "'>";
+        }
+        line += escapedName;
+        line += "</A>";
+        if (linksOnward)
+            line += "</A>";
+        if (IsPassingStatus(m_TestStatus))
+            line += "<DIV class='test-pass'>Passed";
+        else if (m_TestStatus & TS_ABORT)
+            line += "<DIV class='test-fail'>Failed (Aborted)";
+        else
+            line += "<DIV class='test-fail'>Failed";
+        line += "</DIV>";
+    }
+    line += "</DIV>";
+    report << line << '\n';
+    return report;
+}

@@ -1,0 +1,186 @@
+// CTestLog: construction, copies and moves, counters, times and the passing rule.
+#include <testreport/TestLog.h>
+
+#include "testlog/ProcessLocks.h"
+
+#include <mutex>
+#include <string>
+#include <utility>
+
+namespace
+{
+
+constexpr std::int64_t kTicksPerSecond = 10000000;
+
+basic_sv_wrap<char> ViewOrEmpty(const char* text)
+{
+    return text ? basic_sv_wrap<char>(text) : basic_sv_wrap<char>("", 0);
+}
+
+} // namespace
+
+bool IsPassingStatus(TEST_STATUS status) noexcept
+{
+    const std::uint32_t bits = status;
+    if (bits == TS_WARNING)
+        return true;
+    return (bits & (TS_PASS | TS_INFO)) != 0 && (bits & (TS_ABORT | TS_FAIL)) == 0;
+}
+
+CTestLog::CTestLog(const char* name, const char* path, int index)
+    : m_TestName(ViewOrEmpty(name)), m_TestFileName(ViewOrEmpty(path)),
+      m_Anchor(basic_sv_wrap<char>("anchor_" + std::to_string(index))),
+      m_StartTime(std::make_unique<ZkTimePoint>()), m_StopTime(std::make_unique<ZkTimePoint>())
+{
+}
+
+CTestLog::CTestLog(const CTestLog& other)
+    : m_TestName(other.m_TestName), m_TestFileName(other.m_TestFileName),
+      m_Anchor(other.m_Anchor), m_AbortCount(other.m_AbortCount),
+      m_FailureCount(other.m_FailureCount), m_WarningCount(other.m_WarningCount),
+      m_InfoCount(other.m_InfoCount), m_UnknownCount(other.m_UnknownCount),
+      m_StartTime(std::make_unique<ZkTimePoint>(*other.m_StartTime)),
+      m_StopTime(std::make_unique<ZkTimePoint>(*other.m_StopTime)), m_File(other.m_File),
+      m_IsActualTest(other.m_IsActualTest), m_TestStatus(other.m_TestStatus),
+      m_FileFailed(other.m_FileFailed), m_PointsToFailedTest(other.m_PointsToFailedTest),
+      m_AbortedByUser(other.m_AbortedByUser), m_OwnsFile(false)
+{
+}
+
+CTestLog::CTestLog(CTestLog&& other) noexcept
+    : m_TestName(std::move(other.m_TestName)), m_TestFileName(std::move(other.m_TestFileName)),
+      m_Anchor(std::move(other.m_Anchor)), m_AbortCount(other.m_AbortCount),
+      m_FailureCount(other.m_FailureCount), m_WarningCount(other.m_WarningCount),
+      m_InfoCount(other.m_InfoCount), m_UnknownCount(other.m_UnknownCount),
+      m_StartTime(std::move(other.m_StartTime)), m_StopTime(std::move(other.m_StopTime)),
+      m_File(std::exchange(other.m_File, nullptr)), m_IsActualTest(other.m_IsActualTest),
+      m_TestStatus(other.m_TestStatus), m_FileFailed(other.m_FileFailed),
+      m_PointsToFailedTest(other.m_PointsToFailedTest), m_AbortedByUser(other.m_AbortedByUser),
+      m_OwnsFile(std::exchange(other.m_OwnsFile, false))
+{
+}
+
+CTestLog& CTestLog::operator=(const CTestLog& other)
+{
+    if (this == &other)
+        return *this;
+    // Everything that can throw happens before this record lets go of its own file.
+    CSafeString name(other.m_TestName);
+    CSafeString path(other.m_TestFileName);
+    CSafeString anchor(other.m_Anchor);
+    ReleaseFile();
+    m_TestName = std::move(name);
+    m_TestFileName = std::move(path);
+    m_Anchor = std::move(anchor);
+    m_AbortCount = other.m_AbortCount;
+    m_FailureCount = other.m_FailureCount;
+    m_WarningCount = other.m_WarningCount;
+    m_InfoCount = other.m_InfoCount;
+    m_UnknownCount = other.m_UnknownCount;
+    *m_StartTime = *other.m_StartTime;
+    *m_StopTime = *other.m_StopTime;
+    m_File = other.m_File;
+    m_OwnsFile = false;
+    m_IsActualTest = other.m_IsActualTest;
+    m_TestStatus = other.m_TestStatus;
+    m_FileFailed = other.m_FileFailed;
+    m_PointsToFailedTest = other.m_PointsToFailedTest;
+    m_AbortedByUser = other.m_AbortedByUser;
+    return *this;
+}
+
+CTestLog& CTestLog::operator=(CTestLog&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    ReleaseFile();
+    m_TestName = std::move(other.m_TestName);
+    m_TestFileName = std::move(other.m_TestFileName);
+    m_Anchor = std::move(other.m_Anchor);
+    m_AbortCount = other.m_AbortCount;
+    m_FailureCount = other.m_FailureCount;
+    m_WarningCount = other.m_WarningCount;
+    m_InfoCount = other.m_InfoCount;
+    m_UnknownCount = other.m_UnknownCount;
+    m_StartTime = std::move(other.m_StartTime);
+    m_StopTime = std::move(other.m_StopTime);
+    m_File = std::exchange(other.m_File, nullptr);
+    m_OwnsFile = std::exchange(other.m_OwnsFile, false);
+    m_IsActualTest = other.m_IsActualTest;
+    m_TestStatus = other.m_TestStatus;
+    m_FileFailed = other.m_FileFailed;
+    m_PointsToFailedTest = other.m_PointsToFailedTest;
+    m_AbortedByUser = other.m_AbortedByUser;
+    return *this;
+}
+
+CTestLog::~CTestLog()
+{
+    try
+    {
+        Close();
+    }
+    catch (...)
+    {
+        // Close has marked the record failed and dropped the handle; nothing more to do.
+    }
+}
+
+// Lets go of the handle before this record takes another one: closes it only when this
+// record owns it; a failure to close is of no interest to the assignment.
+void CTestLog::ReleaseFile() noexcept
+{
+    std::lock_guard<platform::ProcessLock> guard(testreport::g_FragmentFileLock);
+    if (m_File && m_OwnsFile)
+        std::fclose(m_File);
+    m_File = nullptr;
+    m_OwnsFile = false;
+}
+
+void CTestLog::TestName(const char* name)
+{
+    m_TestName.set(basic_sv_wrap<char>(name));
+}
+
+void CTestLog::TestFileName(const char* path)
+{
+    m_TestFileName.set(basic_sv_wrap<char>(path));
+}
+
+void CTestLog::Reset()
+{
+    auto start = std::make_unique<ZkTimePoint>();
+    auto stop = std::make_unique<ZkTimePoint>();
+    m_AbortCount = m_FailureCount = m_WarningCount = m_InfoCount = m_UnknownCount = 0;
+    m_StartTime = std::move(start);
+    m_StopTime = std::move(stop);
+}
+
+namespace
+{
+
+ZkTimePoint WholeSeconds(ZkTimePoint time) noexcept
+{
+    // Integer division truncates toward zero, as the stored time requires.
+    return ZkTimePoint(
+        ZkTimePoint::duration(time.time_since_epoch().count() / kTicksPerSecond * kTicksPerSecond));
+}
+
+} // namespace
+
+void CTestLog::StartTime(ZkTimePoint time) noexcept
+{
+    *m_StartTime = WholeSeconds(time);
+}
+
+void CTestLog::StopTime(ZkTimePoint time) noexcept
+{
+    *m_StopTime = WholeSeconds(time);
+}
+
+std::uint32_t CTestLog::GetTestDuration() const noexcept
+{
+    const std::int64_t ticks =
+        m_StopTime->time_since_epoch().count() - m_StartTime->time_since_epoch().count();
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ticks / kTicksPerSecond));
+}
