@@ -1,5 +1,7 @@
 // A sample test application: records a small simulated suite against a device and writes
 // the HTML report, then prints where it is.
+#include "OperatingSystem.h"
+
 #include <testreport/TestSuiteLog.h>
 
 #include <cstdio>
@@ -9,9 +11,6 @@
 
 namespace
 {
-
-// The build passes the name and processor of the system it targets.
-const char* const kOperatingSystem = SAMPLE_OPERATING_SYSTEM;
 
 struct SimulatedTest
 {
@@ -72,12 +71,17 @@ void ResetUnderLoad(CTestLog& test)
 
 void EventLog(CTestLog& test)
 {
-    Write(test, TS_INFO, "Event log read back:\n  00:01 power on\n  00:02 ports enabled\n"
-                         "  00:05 self-test passed");
+    Write(test, TS_INFO,
+          "Event log read back:\n  00:01 power on\n  00:02 ports enabled\n"
+          "  00:05 self-test passed");
     Write(test, TS_INFO, "Register dump: <ctrl=0x1F> & <status=\"ready\"> (it's fine)");
-    test.Write(TS_INFO, L"Device label: Pr\u00fcfger\u00e4t \u03a9-7 \u2014 \u201cZ\u00fcrich\u201d lab");
+    test.Write(TS_INFO,
+               L"Device label: Pr\u00fcfger\u00e4t \u03a9-7 \u2014 \u201cZ\u00fcrich\u201d lab");
     test.IncrInfo();
-    Write(test, TS_FAIL_INFO, "Temperature 71 \xC2\xB0" "C, close to the 75 \xC2\xB0" "C limit",
+    Write(test, TS_FAIL_INFO,
+          "Temperature 71 \xC2\xB0"
+          "C, close to the 75 \xC2\xB0"
+          "C limit",
           "color: DarkOrange; font-family: 'Courier New'");
     Write(test, TS_UNKNOWN, "Unrecognised reply 0xFF");
     test.TestStatus(TS_INFO);
@@ -92,7 +96,7 @@ int main()
         CTestSuiteLog suite("Hub: Power/Reset", "Hub\\Power", "Sample Lab", true,
                             "Sample Test Runner 1.0");
         suite.SetSuiteName("Hub power and reset tests");
-        suite.SetOSVersion(kOperatingSystem);
+        suite.SetOSVersion(OperatingSystemText().c_str());
         suite.DUTInfoExists(true);
         suite.DUTInfoTID(L"TID-0042");
         suite.DUTInfoTestBed(L"Bench 3");
@@ -109,8 +113,10 @@ int main()
         setup->Close();
 
         const SimulatedTest tests[] = {
-            {"Power-on self-test", PowerOnSelfTest}, {"Firmware version", FirmwareVersion},
-            {"Port voltages", PortVoltages},         {"Reset under load", ResetUnderLoad},
+            {"Power-on self-test", PowerOnSelfTest},
+            {"Firmware version", FirmwareVersion},
+            {"Port voltages", PortVoltages},
+            {"Reset under load", ResetUnderLoad},
             {"Event log", EventLog},
         };
         for (const SimulatedTest& simulated : tests)

@@ -7,8 +7,8 @@
 #include <string>
 #include <system_error>
 
-std::optional<CSafeString> ZkCopyFile(basic_sv_wrap<char> source, basic_sv_wrap<char> destinationDir,
-                                      ECopyFailType onFailure)
+std::optional<CSafeString> ZkCopyFile(basic_sv_wrap<char> source,
+                                      basic_sv_wrap<char> destinationDir, ECopyFailType onFailure)
 {
     std::string destination;
     std::string reason;

@@ -122,8 +122,7 @@ std::string XdgDocumentsFolder(const std::string& home)
                 ++i;
             unescaped += value[i];
         }
-        if (unescaped.compare(0, 5, "$HOME") == 0 &&
-            (unescaped.size() == 5 || unescaped[5] == '/'))
+        if (unescaped.compare(0, 5, "$HOME") == 0 && (unescaped.size() == 5 || unescaped[5] == '/'))
             unescaped = home + unescaped.substr(5);
         found = unescaped.size() > 0 && unescaped[0] == '/' ? unescaped : std::string();
     }

@@ -31,7 +31,9 @@ std::size_t TranslateCrLf(char* data, std::size_t size)
 
 } // namespace
 
-FragmentCopier::FragmentCopier(std::ostream& report) : m_Report(report), m_Block(kBlockSize + 1) {}
+FragmentCopier::FragmentCopier(std::ostream& report) : m_Report(report), m_Block(kBlockSize + 1)
+{
+}
 
 void FragmentCopier::Copy(std::istream& fragment)
 {
@@ -70,7 +72,8 @@ void FragmentCopier::ScanBlock(Scan& scan, const char* data, std::size_t size)
     const std::string_view head = kFragmentHeadOpening;
     const char* const end = data + size;
     const char* run = scan.state == LineState::CopyingLine ? data : nullptr;
-    auto flushRun = [&](const char* upTo) {
+    auto flushRun = [&](const char* upTo)
+    {
         if (run && upTo > run)
             m_Report.write(run, upTo - run);
         run = nullptr;

@@ -74,11 +74,11 @@ CTestSuiteLog::CTestSuiteLog(const char* logName, const char* subPath, const cha
     std::filesystem::path documents;
     if (const std::int32_t status = platform::FindDocumentsFolder(documents); status != 0)
         RaiseDocumentsFailure(status);
-    std::filesystem::path directory =
-        documents / platform::PathFromNarrow("Ombrel Test Suite") /
-        platform::PathFromNarrow("ZK Reports");
+    std::filesystem::path directory = documents / platform::PathFromNarrow("Ombrel Test Suite") /
+                                      platform::PathFromNarrow("ZK Reports");
     if (!m_StemDirectoryName)
-        m_StemDirectoryName = new CSafeString(basic_sv_wrap<char>(platform::Utf8FromPath(directory)));
+        m_StemDirectoryName =
+            new CSafeString(basic_sv_wrap<char>(platform::Utf8FromPath(directory)));
 
     if (folderName && *folderName)
     {
@@ -104,7 +104,8 @@ void CTestSuiteLog::InitializeLogFileNames(basic_sv_wrap<char> logName)
     SanitizeFileName(stem);
     m_LogFileNameStem.set(basic_sv_wrap<char>(stem));
     m_LogFileNameDateStamp = CurrentTimeToString("%Y-%m-%d %H-%M-%S");
-    m_LogFileName.set(basic_sv_wrap<char>(stem + " - " + std::string(std::string_view(m_LogFileNameDateStamp))));
+    m_LogFileName.set(
+        basic_sv_wrap<char>(stem + " - " + std::string(std::string_view(m_LogFileNameDateStamp))));
 }
 
 void CTestSuiteLog::SetOSVersion(const char* osVersion)

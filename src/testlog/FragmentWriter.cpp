@@ -157,8 +157,7 @@ void CTestLog::WriteLocked(TEST_STATUS status, const char* message, const char* 
         ThrowStreamFailure("Internal Error: cannot write to temp file " +
                            std::string(PathOf(m_TestFileName)) + ".");
     std::string& line = LineBuffer();
-    BuildMessageLine(line, status, message ? std::string_view(message) : std::string_view(),
-                     style);
+    BuildMessageLine(line, status, message ? std::string_view(message) : std::string_view(), style);
     const int written = std::fputs(line.c_str(), m_File);
     if (line.capacity() > kLineBufferKeep)
         std::string().swap(line);

@@ -26,13 +26,11 @@ void CTestLog::GenerateTempHeader()
         head.append(std::string_view(m_TestName));
         head.append("<HR></DIV>\n");
         if (std::fputs(head.c_str(), m_File) == EOF)
-            ThrowStreamFailure(
-                "Internal Error: Couldn't write header to temp file. (error code: " +
-                std::to_string(std::ferror(m_File)) + ")");
+            ThrowStreamFailure("Internal Error: Couldn't write header to temp file. (error code: " +
+                               std::to_string(std::ferror(m_File)) + ")");
         if (std::fflush(m_File) == EOF)
-            ThrowStreamFailure(
-                "Internal Error: Couldn't flush header to temp file. (error code: " +
-                std::to_string(std::ferror(m_File)) + ")");
+            ThrowStreamFailure("Internal Error: Couldn't flush header to temp file. (error code: " +
+                               std::to_string(std::ferror(m_File)) + ")");
     }
     catch (const std::ios_base::failure&)
     {

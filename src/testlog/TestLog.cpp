@@ -35,10 +35,10 @@ CTestLog::CTestLog(const char* name, const char* path, int index)
 }
 
 CTestLog::CTestLog(const CTestLog& other)
-    : m_TestName(other.m_TestName), m_TestFileName(other.m_TestFileName),
-      m_Anchor(other.m_Anchor), m_AbortCount(other.m_AbortCount),
-      m_FailureCount(other.m_FailureCount), m_WarningCount(other.m_WarningCount),
-      m_InfoCount(other.m_InfoCount), m_UnknownCount(other.m_UnknownCount),
+    : m_TestName(other.m_TestName), m_TestFileName(other.m_TestFileName), m_Anchor(other.m_Anchor),
+      m_AbortCount(other.m_AbortCount), m_FailureCount(other.m_FailureCount),
+      m_WarningCount(other.m_WarningCount), m_InfoCount(other.m_InfoCount),
+      m_UnknownCount(other.m_UnknownCount),
       m_StartTime(std::make_unique<ZkTimePoint>(*other.m_StartTime)),
       m_StopTime(std::make_unique<ZkTimePoint>(*other.m_StopTime)), m_File(other.m_File),
       m_IsActualTest(other.m_IsActualTest), m_TestStatus(other.m_TestStatus),
