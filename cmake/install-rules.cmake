@@ -34,3 +34,8 @@ configure_file("${PROJECT_SOURCE_DIR}/cmake/testreport.pc.in"
     "${PROJECT_BINARY_DIR}/testreport.pc" @ONLY)
 install(FILES "${PROJECT_BINARY_DIR}/testreport.pc"
     DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+
+# Windows builds with MinGW-w64 ship its runtime DLLs beside the library.
+if(WIN32 AND MINGW)
+    include("${CMAKE_CURRENT_LIST_DIR}/mingw-runtime.cmake")
+endif()

@@ -2,8 +2,12 @@
 // capped at the version the program declares itself compatible with.
 #include "OperatingSystem.h"
 
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 
 std::string OperatingSystemText()

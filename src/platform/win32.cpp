@@ -15,8 +15,10 @@
 #include <locale.h>
 #include <memory>
 #include <new>
+#include <share.h>
 #include <system_error>
 #include <time.h>
+#include <utility>
 
 namespace platform
 {
@@ -104,11 +106,6 @@ std::string NarrowFromWide(const std::wstring& wide, UINT codePage)
     return narrow;
 }
 
-struct CoTaskMemDeleter
-{
-    void operator()(wchar_t* text) const noexcept { ::CoTaskMemFree(text); }
-};
-
 struct LocalMemDeleter
 {
     void operator()(char* text) const noexcept { ::LocalFree(text); }
@@ -142,12 +139,12 @@ void ProcessLock::unlock() noexcept
     ::LeaveCriticalSection(AsCriticalSection(m_Storage));
 }
 
+// fopen_s would open the fragment unshared, so that nothing could read it while its record
+// is open, not even the report assembly. The fragment is opened for appending in text mode
+// as fopen_s would, but shared for reading; other writers stay refused.
 std::FILE* OpenAppendText(const char* path) noexcept
 {
-    std::FILE* file = nullptr;
-    if (::fopen_s(&file, path, "a") != 0)
-        return nullptr;
-    return file;
+    return ::_fsopen(path, "a", _SH_DENYWR);
 }
 
 std::filesystem::path PathFromNarrow(std::string_view text)
@@ -188,10 +185,21 @@ std::int32_t FindDocumentsFolder(std::filesystem::path& folder)
     PWSTR found = nullptr;
     const HRESULT status = ::SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &found);
     // The buffer is released whether or not the lookup succeeded.
-    const std::unique_ptr<wchar_t, CoTaskMemDeleter> owned(found);
+    std::filesystem::path documents;
+    try
+    {
+        if (SUCCEEDED(status) && found)
+            documents = std::filesystem::path(found);
+    }
+    catch (...)
+    {
+        ::CoTaskMemFree(found);
+        throw;
+    }
+    ::CoTaskMemFree(found);
     if (FAILED(status))
         return static_cast<std::int32_t>(status);
-    folder = std::filesystem::path(found ? found : L"");
+    folder = std::move(documents);
     return 0;
 }
 
@@ -261,6 +269,10 @@ bool LocalTime(std::time_t time, std::tm& local) noexcept
     return ::localtime_s(&local, &time) == 0;
 }
 
+#if defined(_UCRT) || defined(_MSC_VER)
+
+// The universal C runtime treats a buffer too small for the text as an invalid parameter;
+// TimeToString sizes its first buffer from the format, large enough for the formats used.
 std::size_t FormatTimeInCLocale(char* buffer, std::size_t size, const char* format,
                                 const std::tm& time) noexcept
 {
@@ -271,6 +283,91 @@ std::size_t FormatTimeInCLocale(char* buffer, std::size_t size, const char* form
         return std::strftime(buffer, size, format, &time);
     return ::_strftime_l(buffer, size, format, &time, cLocale);
 }
+
+#else
+
+namespace
+{
+
+const char* const kWeekdayNames[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                     "Thursday", "Friday", "Saturday"};
+const char* const kMonthNames[] = {"January",   "February", "March",    "April",
+                                   "May",       "June",     "July",     "August",
+                                   "September", "October",  "November", "December"};
+
+void AppendName(std::string& text, const char* const* names, int count, int index, bool abbreviated)
+{
+    if (index < 0 || index >= count)
+        return;
+    text.append(names[index], abbreviated ? 3 : std::strlen(names[index]));
+}
+
+// msvcrt.dll has no _strftime_l. The conversions whose text depends on the locale are
+// written here as the C locale writes them; what is left for strftime is numeric and the
+// same in every locale.
+std::string ExpandCLocaleConversions(const char* format, const std::tm& time)
+{
+    std::string expanded;
+    for (const char* p = format; *p; ++p)
+    {
+        if (*p != '%' || p[1] == '\0')
+        {
+            expanded += *p;
+            continue;
+        }
+        const bool alternate = p[1] == '#' && p[2] != '\0';
+        const char conversion = alternate ? p[2] : p[1];
+        switch (conversion)
+        {
+        case 'a':
+        case 'A':
+            AppendName(expanded, kWeekdayNames, 7, time.tm_wday, conversion == 'a');
+            break;
+        case 'b':
+        case 'B':
+            AppendName(expanded, kMonthNames, 12, time.tm_mon, conversion == 'b');
+            break;
+        case 'p':
+            expanded += time.tm_hour < 12 ? "AM" : "PM";
+            break;
+        case 'c':
+            expanded += ExpandCLocaleConversions(
+                alternate ? "%A, %B %#d, %Y %H:%M:%S" : "%m/%d/%y %H:%M:%S", time);
+            break;
+        case 'x':
+            expanded += ExpandCLocaleConversions(alternate ? "%A, %B %#d, %Y" : "%m/%d/%y", time);
+            break;
+        case 'X':
+            expanded += "%H:%M:%S";
+            break;
+        default:
+            expanded.append(p, alternate ? 3 : 2);
+            break;
+        }
+        p += alternate ? 2 : 1;
+    }
+    return expanded;
+}
+
+} // namespace
+
+std::size_t FormatTimeInCLocale(char* buffer, std::size_t size, const char* format,
+                                const std::tm& time) noexcept
+{
+    if (size == 0)
+        return 0;
+    try
+    {
+        const std::string expanded = ExpandCLocaleConversions(format, time);
+        return std::strftime(buffer, size, expanded.c_str(), &time);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return 0;
+    }
+}
+
+#endif
 
 bool CopyFileInto(std::string_view source, std::string_view destinationDir,
                   std::string& destination, std::string& reason)

@@ -59,7 +59,7 @@ int main()
             "<DIV><DIV class='label'>INFO</DIV><DIV class='content'>a&amp;b</DIV></DIV>",
             "<DIV class='err_log' style='color: blue'><DIV class='label'>FAIL</DIV><DIV "
             "class='content'>x</DIV></DIV>",
-            "<DIV ><DIV class='label'>???</DIV><DIV class='content'>wide \xC3\xA9</DIV></DIV>",
+            "<DIV ><DIV class='label'>?\?\?</DIV><DIV class='content'>wide \xC3\xA9</DIV></DIV>",
         };
         const std::vector<std::string> fragment = ReadLines(test->TestFileName());
         Check(fragment == expected, "fragment file lines");

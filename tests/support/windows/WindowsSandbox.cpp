@@ -3,10 +3,7 @@
 // test uses and removes what it created below the stem at the end.
 #include "support/Sandbox.h"
 
-#include <windows.h>
-
-#include <knownfolders.h>
-#include <shlobj.h>
+#include "support/windows/WindowsTestSupport.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -69,15 +66,14 @@ std::string OnDisk(const std::string& text)
 namespace
 {
 
-std::filesystem::path KnownDocumentsFolder()
+std::filesystem::path RealDocumentsFolder()
 {
-    PWSTR found = nullptr;
-    const HRESULT status = ::SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &found);
-    std::unique_ptr<wchar_t, decltype(&::CoTaskMemFree)> owned(found, &::CoTaskMemFree);
-    if (FAILED(status) || !found)
+    HRESULT status = S_OK;
+    std::filesystem::path folder = KnownDocumentsFolder(status);
+    if (folder.empty())
         throw std::runtime_error("SHGetKnownFolderPath(FOLDERID_Documents) failed: " +
                                  std::to_string(static_cast<long>(status)));
-    return std::filesystem::path(found);
+    return folder;
 }
 
 } // namespace
@@ -87,7 +83,7 @@ struct DocumentsSandbox::Impl
 };
 
 DocumentsSandbox::DocumentsSandbox()
-    : m_Impl(new Impl), m_Documents(KnownDocumentsFolder()), m_SubPath(UniqueName("suite"))
+    : m_Impl(new Impl), m_Documents(RealDocumentsFolder()), m_SubPath(UniqueName("suite"))
 {
 }
 

@@ -1,0 +1,337 @@
+// The report file: one golden report of a small, hostile suite compared whole, the empty
+// suite, a second report of the same suite, and what a failing report leaves on disk.
+#include "suitelog/ReportExpectations.h"
+#include "suitelog/SuiteInspector.h"
+
+#include <testreport/TestSuiteLog.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <ios>
+#include <optional>
+#include <string>
+
+namespace fs = std::filesystem;
+using namespace suitetest;
+using Inspector = TestSuiteLogInspector;
+using testsupport::EnvGuard;
+
+namespace
+{
+
+const char* const kExtended = "ZK_SHOW_EXTENDED_SUMMARY";
+
+// Three closed records, each with its fragment head and one message line.
+void AddThreeTests(CTestSuiteLog& suite)
+{
+    for (int i = 1; i <= 3; ++i)
+    {
+        const std::string name = "T" + std::to_string(i);
+        suite.AddTestLog(name.c_str());
+        CTestLog& record = *suite.CurrentTestLog();
+        record.IsActualTest(true);
+        record.GenerateTempHeader();
+        record.Write(TS_INFO, ("message " + std::to_string(i)).c_str());
+        record.Close();
+    }
+}
+
+std::string PassedHeader(int index, const std::string& name)
+{
+    return "<DIV id='test-header'><A  name='anchor_" + std::to_string(index) + "'>" + name +
+           "</A><DIV class='test-pass'>Passed</DIV></DIV>\n";
+}
+
+std::string ThreeTestsHead(const CTestSuiteLog& suite)
+{
+    HeadFields fields;
+    fields.application = "App";
+    fields.logFileName = suite.GetLogFileName();
+    fields.testCount = 3;
+    fields.metaEntries = {MetaEntry("Log-Name", fields.logFileName + ".html"),
+                          MetaEntry("Test-Count", "3")};
+    return ExpectedHead(fields);
+}
+
+class ReportFile : public ::testing::Test
+{
+protected:
+    EnvGuard m_Extended{kExtended, std::nullopt};
+    SuiteSite m_Site;
+};
+
+} // namespace
+
+TEST_F(ReportFile, GoldenReportOfAHostileSuite)
+{
+    EnvGuard extended(kExtended, std::string("1"));
+    auto suite = m_Site.Make("Bob's R&D: run", "Bench <App>");
+    suite->SetSuiteName("Golden <suite> & 'co'");
+    suite->SetOSVersion("Test OS 1.0");
+    suite->AddMeta("Bench \"A\"", "rack 'B' <3>");
+    suite->DUTInfoExists(true);
+    suite->DUTInfoTID(L"TID-42");
+    suite->DUTInfoRoomNumber(L"R 101");
+
+    // 1: a section that is not an actual test.
+    suite->AddTestLog("Setup <env>");
+    CTestLog* record = suite->CurrentTestLog();
+    record->GenerateTempHeader();
+    record->Write(TS_INFO, "Preparing");
+    record->IncrInfo();
+    record->Close();
+
+    // 2: a passing test with a message spanning lines, one of them empty.
+    suite->AddTestLog("Power on");
+    record = suite->CurrentTestLog();
+    record->IsActualTest(true);
+    record->GenerateTempHeader();
+    record->Write(TS_INFO, "Voltage ok");
+    record->Write(TS_WARNING, "line one\n\nline three");
+    record->Write(TS_INFO, static_cast<const char*>(nullptr));
+    record->Close();
+
+    // 3: a failed test that links to the next failed one (5).
+    suite->AddTestLog("Reset & <recover>");
+    record = suite->CurrentTestLog();
+    record->IsActualTest(true);
+    record->TestStatus(TS_FAIL);
+    record->IncrFailures();
+    record->GenerateTempHeader();
+    record->Write(TS_FAIL, "a<b & \"c\" 'd'");
+    record->Close();
+
+    // 4: passing with warnings: wide text, a style with apostrophes, an unclassified line.
+    suite->AddTestLog("Warm-up");
+    record = suite->CurrentTestLog();
+    record->IsActualTest(true);
+    record->TestStatus(TS_WARNING);
+    record->GenerateTempHeader();
+    record->Write(TS_INFO, L"Gr\u00FC\u00DFe 25 \u00B0C \u2013 ok");
+    record->Write(TS_WARNING, "styled", "font-family: 'Courier New'");
+    record->Write(TS_UNKNOWN, "odd");
+    record->Close();
+
+    // 5: aborted; links to 7.
+    suite->AddTestLog("Aborted");
+    record = suite->CurrentTestLog();
+    record->IsActualTest(true);
+    record->TestStatus(TS_ABORT);
+    record->IncrAborts();
+    record->GenerateTempHeader();
+    record->Write(TS_ABORT, "user stop");
+    record->Close();
+
+    // 6: no fragment head at first: its first line is a message and stays; a head written
+    // later is copied like any other line.
+    suite->AddTestLog("No head");
+    record = suite->CurrentTestLog();
+    record->IsActualTest(true);
+    record->Write(TS_INFO, "first line kept");
+    record->GenerateTempHeader();
+    record->Write(TS_PASS, "after head");
+    record->Close();
+
+    // 7: failed, last, with an empty fragment; still open when the report is written.
+    suite->AddTestLog("Empty");
+    record = suite->CurrentTestLog();
+    record->IsActualTest(true);
+    record->TestStatus(TS_FAIL);
+
+    ClockWindow window;
+    ASSERT_TRUE(suite->CreateReportFile());
+    window.Close();
+
+    const std::string logFileName = suite->GetLogFileName();
+    ASSERT_EQ("Bob's R&D- run - " + std::string(suite->GetLogFileNameDateStamp()), logFileName);
+    HeadFields fields;
+    fields.application = "Bench <App>";
+    fields.suite = "Golden <suite> & 'co'";
+    fields.os = "Test OS 1.0";
+    fields.dutRows = {{"TEST ID NUMBER (TID)", "TID-42"}, {"ROOM NUMBER", "R 101"}};
+    fields.testCount = 6;
+    fields.logFileName = logFileName;
+    fields.result = "<A href='#anchor_3'>failed</A>";
+    fields.metaEntries = {
+        "name='Suite-Name' content='Golden <suite> & &#39;co&#39;'",
+        "name='Bench &quot;A&quot;' content='rack &#39;B&#39; <3>'",
+        "name='Log-Name' content='Bob&#39;s R&D- run - " +
+            std::string(suite->GetLogFileNameDateStamp()) + ".html'",
+        "name='Test-Count' content='6'",
+    };
+    fields.extended = true;
+
+    const std::string expected =
+        ExpectedHead(fields) +
+        // 1
+        "<DIV id='test-header'>Setup &lt;env&gt;</DIV>\n"
+        "<DIV class='test-details'>\n" +
+        InfoLine("Preparing") +
+        "</DIV>\n"
+        // 2
+        "<DIV id='test-header'><A  name='anchor_2'>Power on</A>"
+        "<DIV class='test-pass'>Passed</DIV></DIV>\n"
+        "<DIV class='test-details'>\n" +
+        InfoLine("Voltage ok") +
+        "<DIV class='warn_log'><DIV class='label'>WARNING</DIV><DIV class='content'>line one\n"
+        "line three</DIV></DIV>\n" +
+        InfoLine("") +
+        "</DIV>\n"
+        // 3
+        "<DIV id='test-header'><A  name='anchor_3'><A href='#anchor_5'>Reset &amp; "
+        "&lt;recover&gt;</A></A><DIV class='test-fail'>Failed</DIV></DIV>\n"
+        "<DIV class='test-details'>\n"
+        "<DIV class='err_log'><DIV class='label'>FAIL</DIV><DIV class='content'>a&lt;b &amp; "
+        "&quot;c&quot; 'd'</DIV></DIV>\n"
+        "</DIV>\n"
+        // 4
+        "<DIV id='test-header'><A  name='anchor_4'>Warm-up</A>"
+        "<DIV class='test-pass'>Passed</DIV></DIV>\n"
+        "<DIV class='test-details'>\n" +
+        InfoLine("Gr\xC3\xBC\xC3\x9F"
+                 "e 25 \xC2\xB0"
+                 "C \xE2\x80\x93 ok") +
+        "<DIV class='warn_log' style='font-family: &#39;Courier New&#39;'><DIV "
+        "class='label'>WARNING</DIV><DIV class='content'>styled</DIV></DIV>\n"
+        "<DIV class='unexpected_log'><DIV class='label'>&lt;UNKNOWN&gt;</DIV><DIV "
+        "class='content'>odd</DIV></DIV>\n"
+        "</DIV>\n"
+        // 5
+        "<DIV id='test-header'><A  name='anchor_5'><A href='#anchor_7'>Aborted</A></A>"
+        "<DIV class='test-fail'>Failed (Aborted)</DIV></DIV>\n"
+        "<DIV class='test-details'>\n"
+        "<DIV class='err_log'><DIV class='label'>ABORT</DIV><DIV class='content'>user "
+        "stop</DIV></DIV>\n"
+        "</DIV>\n"
+        // 6
+        "<DIV id='test-header'><A  name='anchor_6'>No head</A>"
+        "<DIV class='test-pass'>Passed</DIV></DIV>\n"
+        "<DIV class='test-details'>\n" +
+        InfoLine("first line kept") + FragmentHeadLine("No head") +
+        "\n"
+        "<DIV ><DIV class='label'>?\?\?</DIV><DIV class='content'>after head</DIV></DIV>\n"
+        "</DIV>\n"
+        // 7
+        "<DIV id='test-header'><A  name='anchor_7'>Empty</A>"
+        "<DIV class='test-fail'>Failed</DIV></DIV>\n"
+        "<DIV class='test-details'>\n"
+        "</DIV>\n" +
+        kReportTail;
+    ExpectRunFile(ReportPath(*suite), expected, window);
+
+    // The fragments are only read.
+    EXPECT_EQ(testsupport::OnDisk(InfoLine("first line kept") + FragmentHeadLine("No head") +
+                                  "\n<DIV ><DIV class='label'>?\?\?</DIV><DIV "
+                                  "class='content'>after head</DIV></DIV>\n"),
+              testsupport::ReadFileBytes(TempDirectory(*suite) / "Test.6.html"));
+}
+
+TEST_F(ReportFile, EmptySuiteReportIsTheHeadAndTheTail)
+{
+    auto suite = m_Site.Make("Nothing", "App");
+    ClockWindow window;
+    ASSERT_TRUE(suite->CreateReportFile());
+    window.Close();
+    HeadFields fields;
+    fields.application = "App";
+    fields.logFileName = suite->GetLogFileName();
+    fields.metaEntries = {MetaEntry("Log-Name", fields.logFileName + ".html"),
+                          MetaEntry("Test-Count", "0")};
+    ExpectRunFile(ReportPath(*suite), ExpectedHead(fields) + kReportTail, window);
+    EXPECT_EQ(kReportTail, Inspector::ReportTail());
+}
+
+TEST_F(ReportFile, FailedTestFollowedOnlyByPassingTestsHasNoLink)
+{
+    auto suite = m_Site.Make();
+    const TEST_STATUS statuses[] = {TS_PASS, TS_FAIL, TS_PASS, TS_PASS};
+    for (TEST_STATUS status : statuses)
+    {
+        suite->AddTestLog("T");
+        suite->CurrentTestLog()->IsActualTest(true);
+        suite->CurrentTestLog()->TestStatus(status);
+        suite->CurrentTestLog()->Close();
+    }
+    ASSERT_TRUE(suite->CreateReportFile());
+    EXPECT_TRUE(Inspector::Record(*suite, 1).PointsToFailedTest());
+    const std::vector<std::string> lines =
+        testsupport::SplitLines(testsupport::ReadFileBytes(ReportPath(*suite)));
+    const std::string failedHeader = "<DIV id='test-header'><A  name='anchor_2'>T</A><DIV "
+                                     "class='test-fail'>Failed</DIV></DIV>";
+    int found = 0;
+    for (std::string line : lines)
+    {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        found += line == failedHeader ? 1 : 0;
+    }
+    EXPECT_EQ(1, found);
+}
+
+TEST_F(ReportFile, SecondReportRepeatsTheMetadataAndTheSameSections)
+{
+    auto suite = m_Site.Make();
+    AddThreeTests(*suite);
+    ASSERT_TRUE(suite->CreateReportFile());
+    const std::string first = testsupport::ReadFileBytes(ReportPath(*suite));
+    ClockWindow window;
+    ASSERT_TRUE(suite->CreateReportFile());
+    window.Close();
+
+    const std::string logName = std::string(suite->GetLogFileName()) + ".html";
+    HeadFields fields;
+    fields.application = "App";
+    fields.logFileName = suite->GetLogFileName();
+    fields.testCount = 3;
+    fields.metaEntries = {MetaEntry("Log-Name", logName), MetaEntry("Test-Count", "3"),
+                          MetaEntry("Log-Name", logName), MetaEntry("Test-Count", "3")};
+    std::string sections;
+    for (int i = 1; i <= 3; ++i)
+        sections += PassedHeader(i, "T" + std::to_string(i)) + "<DIV class='test-details'>\n" +
+                    InfoLine("message " + std::to_string(i)) + "</DIV>\n";
+    ExpectRunFile(ReportPath(*suite), ExpectedHead(fields) + sections + kReportTail, window);
+
+    const std::string second = testsupport::ReadFileBytes(ReportPath(*suite));
+    const std::string output = testsupport::OnDisk("<DIV id='suite-output'>\n");
+    ASSERT_NE(std::string::npos, first.find(output));
+    EXPECT_EQ(first.substr(first.find(output)), second.substr(second.find(output)));
+}
+
+TEST_F(ReportFile, ReportThatCannotBeOpenedThrowsAfterAddingItsMetadata)
+{
+    auto suite = m_Site.Make();
+    AddThreeTests(*suite);
+    fs::remove_all(suite->GetLogDirectoryName());
+
+    EXPECT_THROW(suite->CreateReportFile(), std::ios_base::failure);
+    EXPECT_FALSE(fs::exists(ReportPath(*suite)));
+    EXPECT_FALSE(fs::exists(suite->GetLogDirectoryName()));
+    const std::string logName = std::string(suite->GetLogFileName()) + ".html";
+    EXPECT_EQ("\t<META " + MetaEntry("Log-Name", logName) + " />\n\t<META " +
+                  MetaEntry("Test-Count", "3") + " />\n",
+              Inspector::GetMetaTags(*suite));
+}
+
+TEST_F(ReportFile, MissingFragmentLeavesTheReportCutAfterThatTestsDetailsOpening)
+{
+    auto suite = m_Site.Make();
+    AddThreeTests(*suite);
+    ASSERT_TRUE(fs::remove(TempDirectory(*suite) / "Test.2.html"));
+
+    ClockWindow window;
+    EXPECT_THROW(suite->CreateReportFile(), std::ios_base::failure);
+    window.Close();
+
+    const std::string expected =
+        ThreeTestsHead(*suite) + PassedHeader(1, "T1") + "<DIV class='test-details'>\n" +
+        InfoLine("message 1") + "</DIV>\n" + PassedHeader(2, "T2") + "<DIV class='test-details'>\n";
+    ExpectRunFile(ReportPath(*suite), expected, window);
+
+    // The report can be made again once the fragment is back.
+    {
+        std::ofstream(Inspector::Record(*suite, 1).TestFileName()) << "";
+    }
+    EXPECT_TRUE(suite->CreateReportFile());
+}

@@ -1,0 +1,309 @@
+// Construction of a suite log: names, date stamp, the folder layout below the Documents
+// folder, the temporary directory, the stem directory and the collision of two runs.
+#include "suitelog/ReportExpectations.h"
+#include "suitelog/SuiteInspector.h"
+
+#include <testreport/TestSuiteLog.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+
+namespace fs = std::filesystem;
+using namespace suitetest;
+
+namespace
+{
+
+const std::regex kDateStampPattern(R"(\d{4}-\d{2}-\d{2} \d{2}-\d{2}-\d{2})");
+
+// The date stamp is the construction time: it lies within the window, and the pattern's
+// fields sort the same way as the times they show.
+void ExpectDateStampWithin(const std::string& stamp, const ClockWindow& window)
+{
+    EXPECT_TRUE(std::regex_match(stamp, kDateStampPattern)) << stamp;
+    EXPECT_LE(LocalText(window.Before(), "%Y-%m-%d %H-%M-%S"), stamp);
+    EXPECT_GE(LocalText(window.After(), "%Y-%m-%d %H-%M-%S"), stamp);
+}
+
+} // namespace
+
+TEST(SuiteConstruction, LaysOutTheExampleRunBelowTheDocumentsFolder)
+{
+    testsupport::DocumentsSandbox sandbox;
+    const std::string subPath = sandbox.uniqueSubPath();
+    RemoveAtEnd folderLevel(sandbox.stem() / "Lab-2" / subPath, true);
+
+    ClockWindow window;
+    CTestSuiteLog suite("Hub: Power/Reset", subPath.c_str(), "Lab*2", true, "Demo App");
+    window.Close();
+
+    const std::string stamp = suite.GetLogFileNameDateStamp();
+    ExpectDateStampWithin(stamp, window);
+    EXPECT_STREQ("Hub- Power-Reset", suite.GetLogFileNameStem());
+    EXPECT_EQ("Hub- Power-Reset - " + stamp, suite.GetLogFileName());
+
+    const fs::path logDirectory = sandbox.stem() / "Lab-2" / subPath / stamp;
+    EXPECT_EQ(logDirectory.string(), suite.GetLogDirectoryName());
+    EXPECT_EQ(stamp, fs::path(suite.GetLogDirectoryName()).filename().string());
+    EXPECT_TRUE(fs::is_directory(logDirectory / "temp"));
+    EXPECT_EQ((logDirectory / "temp").string(), TestSuiteLogInspector::TempDirectoryName(suite));
+    // Only the temporary directory and the levels above it exist: no report yet.
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(logDirectory), fs::directory_iterator()));
+    EXPECT_TRUE(fs::is_empty(logDirectory / "temp"));
+}
+
+TEST(SuiteConstruction, FreshSuiteHoldsTheInitialFlags)
+{
+    SuiteSite site;
+    auto withTests = site.Make();
+    std::string subPath = site.NextSubPath();
+    CTestSuiteLog withoutTests("Suite", subPath.c_str(), nullptr, false, nullptr);
+
+    EXPECT_TRUE(withTests->HasTestsToRun());
+    EXPECT_FALSE(withoutTests.HasTestsToRun());
+    EXPECT_FALSE(withTests->IsAbortedByUser());
+    EXPECT_EQ(0u, static_cast<std::uint32_t>(withTests->TestSuitePhase()));
+    EXPECT_EQ(nullptr, withTests->CurrentTestLog());
+    EXPECT_EQ(nullptr, TestSuiteLogInspector::SuiteName(*withTests));
+    EXPECT_EQ(nullptr, TestSuiteLogInspector::OSVersion(*withTests));
+    EXPECT_EQ("", TestSuiteLogInspector::GetMetaTags(*withTests));
+}
+
+TEST(SanitizeFileName, ReplacesEachOfTheNineCharactersByAHyphenAndNothingElse)
+{
+    struct Case
+    {
+        std::string input;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a/b", "a-b"},
+        {"a\\b", "a-b"},
+        {"a:b", "a-b"},
+        {"a*b", "a-b"},
+        {"a?b", "a-b"},
+        {"a\"b", "a-b"},
+        {"a<b", "a-b"},
+        {"a>b", "a-b"},
+        {"a|b", "a-b"},
+        {"/\\:*?\"<>|", "---------"},
+        {"//a::b||", "--a--b--"},
+        {"", ""},
+        {". .. -_'&;", ". .. -_'&;"},
+        {std::string("tab\tcr\rnul\0end", 15), std::string("tab\tcr\rnul\0end", 15)},
+        {"Gr\xC3\xBC\xC3\x9F"
+         "e/\xE2\x80\x93\\\xF0\x9F\x98\x80",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e-\xE2\x80\x93-\xF0\x9F\x98\x80"},
+        {"\x7F\x80\xFF", "\x7F\x80\xFF"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.input);
+        std::string text = c.input;
+        SanitizeFileName(text);
+        EXPECT_EQ(c.expected, text);
+        EXPECT_EQ(c.input.size(), text.size());
+    }
+}
+
+TEST(SuiteConstruction, SanitisesTheLogNameForStemFileNameAndReport)
+{
+    struct Case
+    {
+        const char* logName;
+        const char* stem;
+    };
+    const Case cases[] = {
+        {"/\\:*?\"<>|", "---------"},
+        {"Bob's R&D: run", "Bob's R&D- run"},
+        {"", ""},
+    };
+    SuiteSite site;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.logName);
+        auto suite = site.Make(c.logName);
+        const std::string stamp = suite->GetLogFileNameDateStamp();
+        EXPECT_STREQ(c.stem, suite->GetLogFileNameStem());
+        EXPECT_EQ(std::string(c.stem) + " - " + stamp, suite->GetLogFileName());
+        suite->CreateReportFile();
+        EXPECT_TRUE(fs::is_regular_file(fs::path(suite->GetLogDirectoryName()) /
+                                        (std::string(c.stem) + " - " + stamp + ".html")));
+    }
+}
+
+TEST(SuiteConstruction, FolderNameAndSubPathGiveTheirLevels)
+{
+    SuiteSite site;
+    const std::string unique = site.Documents().uniqueSubPath();
+    const fs::path stem = site.Documents().stem();
+    RemoveAtEnd slashedFolder(stem / (unique + "-x-y"));
+    RemoveAtEnd plainFolder(stem / (unique + "F"));
+
+    struct Case
+    {
+        const char* what;
+        const char* folderName;
+        std::string subPath;
+        fs::path expectedAboveStamp;
+    };
+    const std::string folderF = unique + "F";
+    const std::string slashed = unique + "/x\\y";
+    const std::string uniqueFolder = unique;
+    const Case table[] = {
+        {"null folder name adds no level", nullptr, unique + "\\null", stem / unique / "null"},
+        {"empty folder name adds no level", "", unique + "\\empty", stem / unique / "empty"},
+        {"folder name is one level", folderF.c_str(), "sub", stem / folderF / "sub"},
+        {"slashes in the folder name stay in one level", slashed.c_str(), "sub",
+         stem / (unique + "-x-y") / "sub"},
+        {"backslashes in the sub-path separate levels", nullptr, unique + "\\A\\B\\C",
+         stem / unique / "A" / "B" / "C"},
+        {"empty sub-path puts the stamp below the folder name", uniqueFolder.c_str(), "",
+         stem / unique},
+    };
+    for (const Case& c : table)
+    {
+        SCOPED_TRACE(c.what);
+        CTestSuiteLog suite("Layout", c.subPath.c_str(), c.folderName, true, nullptr);
+        const fs::path expected = c.expectedAboveStamp / suite.GetLogFileNameDateStamp();
+        EXPECT_EQ(expected.string(), suite.GetLogDirectoryName());
+        EXPECT_TRUE(fs::is_directory(expected / "temp"));
+    }
+}
+
+TEST(SuiteConstruction, RootedSubPathReplacesTheLevelsAboveIt)
+{
+    testsupport::DocumentsSandbox sandbox;
+    testsupport::TempDir root;
+    CTestSuiteLog::TestSuiteLogCleanup();
+
+    const std::string subPath = (root.path() / "rooted").string();
+    CTestSuiteLog suite("Rooted", subPath.c_str(), "Folder", true, nullptr);
+
+    const fs::path expected = root.path() / "rooted" / suite.GetLogFileNameDateStamp();
+    EXPECT_EQ(expected.string(), suite.GetLogDirectoryName());
+    EXPECT_TRUE(fs::is_directory(expected / "temp"));
+    EXPECT_FALSE(fs::exists(sandbox.stem() / "Folder"));
+    ASSERT_NE(nullptr, CTestSuiteLog::GetStemDirectory());
+    EXPECT_EQ(sandbox.stem().string(), CTestSuiteLog::GetStemDirectory());
+    CTestSuiteLog::TestSuiteLogCleanup();
+}
+
+TEST(SuiteConstruction, StemDirectoryLivesFromFirstConstructionToCleanup)
+{
+    CTestSuiteLog::TestSuiteLogCleanup();
+    EXPECT_EQ(nullptr, CTestSuiteLog::GetStemDirectory());
+    CTestSuiteLog::TestSuiteLogCleanup();
+    EXPECT_EQ(nullptr, CTestSuiteLog::GetStemDirectory());
+
+    testsupport::DocumentsSandbox first;
+    {
+        CTestSuiteLog suite("Stem", first.uniqueSubPath().c_str(), nullptr, true, nullptr);
+    }
+    ASSERT_NE(nullptr, CTestSuiteLog::GetStemDirectory());
+    EXPECT_EQ(first.stem().string(), CTestSuiteLog::GetStemDirectory());
+
+    // A later construction that finds another Documents folder leaves the stem alone.
+    testsupport::DocumentsSandbox second;
+    {
+        CTestSuiteLog suite("Stem", second.uniqueSubPath().c_str(), nullptr, true, nullptr);
+        EXPECT_EQ(
+            (second.stem() / second.uniqueSubPath() / suite.GetLogFileNameDateStamp()).string(),
+            suite.GetLogDirectoryName());
+    }
+    ASSERT_NE(nullptr, CTestSuiteLog::GetStemDirectory());
+    EXPECT_EQ(first.stem().string(), CTestSuiteLog::GetStemDirectory());
+
+    CTestSuiteLog::TestSuiteLogCleanup();
+    EXPECT_EQ(nullptr, CTestSuiteLog::GetStemDirectory());
+
+    const std::string again = second.uniqueSubPath() + "\\again";
+    CTestSuiteLog suite("Stem", again.c_str(), nullptr, true, nullptr);
+    ASSERT_NE(nullptr, CTestSuiteLog::GetStemDirectory());
+    EXPECT_EQ(second.stem().string(), CTestSuiteLog::GetStemDirectory());
+    CTestSuiteLog::TestSuiteLogCleanup();
+}
+
+// Two runs that start within the same second with the same folder name and sub-path would
+// share a log directory; the second is refused with code 0. The pair is retried until both
+// constructions fall into the same second.
+TEST(SuiteConstruction, SecondRunInTheSameSecondIsRefusedWithCodeZero)
+{
+    testsupport::DocumentsSandbox sandbox;
+    bool collided = false;
+    for (int attempt = 0; attempt < 20 && !collided; ++attempt)
+    {
+        const std::string subPath = sandbox.uniqueSubPath() + "\\try" + std::to_string(attempt);
+        CTestSuiteLog first("Twice", subPath.c_str(), nullptr, true, nullptr);
+        try
+        {
+            CTestSuiteLog second("Twice", subPath.c_str(), nullptr, true, nullptr);
+            continue;
+        }
+        catch (const CZKRunTimeException& error)
+        {
+            collided = true;
+            const std::string prefix = std::string("Error creating temporary log directory: ") +
+                                       first.GetLogDirectoryName() + ".\nError code: 0 (";
+            const std::string message = error.what();
+            ASSERT_GT(message.size(), prefix.size() + 1) << message;
+            EXPECT_EQ(prefix, message.substr(0, prefix.size()));
+            // The system's text for code 0 differs between platforms; it is one line.
+            const std::string systemText =
+                message.substr(prefix.size(), message.size() - prefix.size() - 1);
+            EXPECT_FALSE(systemText.empty());
+            EXPECT_EQ(std::string::npos, systemText.find_first_of("\r\n")) << systemText;
+            EXPECT_EQ(')', message.back());
+        }
+        // The first run's files are untouched by the refused one.
+        EXPECT_TRUE(fs::is_directory(TempDirectory(first)));
+    }
+    EXPECT_TRUE(collided);
+}
+
+TEST(SuiteConstruction, CatchingCZKExceptionCatchesTheTemporaryDirectoryFailure)
+{
+    testsupport::DocumentsSandbox sandbox;
+    testsupport::TempDir root;
+    // A file where the log directory should be makes the creation fail with a real error.
+    const fs::path blocker = root.path() / "blocker";
+    {
+        std::ofstream(blocker) << "x";
+    }
+    const std::string subPath = (blocker / "below").string();
+    EXPECT_THROW(CTestSuiteLog("Blocked", subPath.c_str(), nullptr, true, nullptr), CZKException);
+    try
+    {
+        CTestSuiteLog suite("Blocked", subPath.c_str(), nullptr, true, nullptr);
+        FAIL() << "construction succeeded below a file";
+    }
+    catch (const CZKRunTimeException& error)
+    {
+        const std::string message = error.what();
+        const std::string separator(1, static_cast<char>(fs::path::preferred_separator));
+        const std::regex pattern(
+            RegexEscape("Error creating temporary log directory: " + (blocker / "below").string() +
+                        separator) +
+            R"(\d{4}-\d{2}-\d{2} \d{2}-\d{2}-\d{2}\.\nError code: [1-9]\d* \(.+\))");
+        EXPECT_TRUE(std::regex_match(message, pattern)) << message;
+    }
+}
+
+TEST(SuiteConstruction, SetOSVersionReplacesAndNullMakesItAbsent)
+{
+    SuiteSite site;
+    auto suite = site.Make();
+    suite->SetOSVersion("Windows 10");
+    EXPECT_STREQ("Windows 10", TestSuiteLogInspector::OSVersion(*suite));
+    suite->SetOSVersion("Windows 11 <Pro> & 'N'");
+    EXPECT_STREQ("Windows 11 <Pro> & 'N'", TestSuiteLogInspector::OSVersion(*suite));
+    suite->SetOSVersion(nullptr);
+    EXPECT_EQ(nullptr, TestSuiteLogInspector::OSVersion(*suite));
+    suite->SetOSVersion("");
+    EXPECT_STREQ("", TestSuiteLogInspector::OSVersion(*suite));
+}

@@ -1,0 +1,103 @@
+// Clean-up and file copy on Windows: an open fragment file cannot be removed, and a copy
+// into the log directory replaces a file of the same name.
+#include "windows/WindowsTestHelpers.h"
+
+#include <baseutil/Exceptions.h>
+#include <testreport/TestSuiteLog.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+#include <string>
+
+using testsupport::DocumentsSandbox;
+using testsupport::ReadFileBytes;
+using testsupport::TempDir;
+using windowstest::Narrow;
+using windowstest::PathOf;
+
+namespace
+{
+
+void WriteFile(const std::filesystem::path& file, const std::string& bytes)
+{
+    std::ofstream out(file, std::ios::binary);
+    out << bytes;
+}
+
+} // namespace
+
+TEST(WindowsCleanup, OpenFragmentFileStaysWithoutAnException)
+{
+    DocumentsSandbox sandbox;
+    CTestSuiteLog suite("Cleanup", sandbox.uniqueSubPath().c_str(), nullptr, true, nullptr);
+    suite.AddTestLog("Open");
+    CTestLog* test = suite.CurrentTestLog();
+    test->Write(TS_INFO, "kept");
+    const std::filesystem::path fragment = PathOf(test->TestFileName());
+    const std::filesystem::path temp = fragment.parent_path();
+
+    EXPECT_NO_THROW(suite.AttemptDeleteTempFiles());
+    EXPECT_TRUE(std::filesystem::is_regular_file(fragment));
+    EXPECT_FALSE(::DeleteFileW(fragment.c_str()));
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_NO_THROW(test->Write(TS_INFO, "still open"));
+
+    test->Close();
+    suite.AttemptDeleteTempFiles();
+    EXPECT_FALSE(std::filesystem::exists(temp));
+    EXPECT_TRUE(std::filesystem::is_directory(temp.parent_path()));
+}
+
+TEST(WindowsCleanup, CopyToLogDirReplacesAFileOfTheSameName)
+{
+    DocumentsSandbox sandbox;
+    TempDir sources;
+    CTestSuiteLog suite("Copy", sandbox.uniqueSubPath().c_str(), nullptr, true, nullptr);
+    const std::string logDirectory = suite.GetLogDirectoryName();
+    const struct
+    {
+        const char* what;
+        char separator;
+    } cases[] = {{"backslashes", '\\'}, {"slashes", '/'}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WriteFile(sources.path() / "unit.vif", std::string("new ") + c.what);
+        WriteFile(PathOf(logDirectory + "\\unit.vif"), "old and longer content");
+        std::string source = Narrow(sources.path()) + c.separator + "unit.vif";
+        if (c.separator == '/')
+            std::replace(source.begin(), source.end(), '\\', '/');
+
+        const std::optional<CSafeString> copied =
+            suite.CopyToLogDir(basic_sv_wrap<char>(source.c_str()), COPY_FAIL_THROW);
+        ASSERT_TRUE(copied.has_value());
+        EXPECT_EQ(std::string(copied->get()), logDirectory + "\\unit.vif");
+        EXPECT_EQ(ReadFileBytes(PathOf(logDirectory + "\\unit.vif")), std::string("new ") + c.what);
+    }
+}
+
+TEST(WindowsCleanup, FailedCopyGivesTheSystemReason)
+{
+    DocumentsSandbox sandbox;
+    TempDir sources;
+    CTestSuiteLog suite("Copy", sandbox.uniqueSubPath().c_str(), nullptr, true, nullptr);
+    const std::string missing = Narrow(sources.path()) + "\\missing.vif";
+
+    EXPECT_FALSE(suite.CopyToLogDir(basic_sv_wrap<char>(missing.c_str()), COPY_FAIL_RETURN_EMPTY)
+                     .has_value());
+    try
+    {
+        suite.CopyToLogDir(basic_sv_wrap<char>(missing.c_str()), COPY_FAIL_THROW);
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const CZKRunTimeException& error)
+    {
+        const std::string reason = testsupport::SystemMessage(ERROR_FILE_NOT_FOUND);
+        const std::string message = error.what();
+        ASSERT_GE(message.size(), reason.size());
+        EXPECT_EQ(message.substr(message.size() - reason.size()), reason) << message;
+    }
+}
