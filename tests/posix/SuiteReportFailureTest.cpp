@@ -21,26 +21,6 @@ using namespace suitetest;
 namespace
 {
 
-void AddThreeTests(CTestSuiteLog& suite)
-{
-    for (int i = 1; i <= 3; ++i)
-    {
-        const std::string name = "T" + std::to_string(i);
-        suite.AddTestLog(name.c_str());
-        CTestLog& record = *suite.CurrentTestLog();
-        record.IsActualTest(true);
-        record.GenerateTempHeader();
-        record.Write(TS_INFO, ("message " + std::to_string(i)).c_str());
-        record.Close();
-    }
-}
-
-std::string PassedHeader(int index)
-{
-    return "<DIV id='test-header'><A  name='anchor_" + std::to_string(index) + "'>T" +
-           std::to_string(index) + "</A><DIV class='test-pass'>Passed</DIV></DIV>\n";
-}
-
 // Lowers the file-size limit for as long as it lives, with SIGXFSZ ignored so that a write
 // beyond the limit fails with EFBIG instead of ending the process.
 class FileSizeLimit
@@ -97,8 +77,8 @@ TEST_F(SuiteReportFailure, FragmentThatIsADirectoryFailsTheReadAndCutsTheReport)
     fields.metaEntries = {MetaEntry("Log-Name", fields.logFileName + ".html"),
                           MetaEntry("Test-Count", "3")};
     ExpectRunFile(ReportPath(*suite),
-                  ExpectedHead(fields) + PassedHeader(1) + "<DIV class='test-details'>\n" +
-                      InfoLine("message 1") + "</DIV>\n" + PassedHeader(2) +
+                  ExpectedHead(fields) + PassedHeader(1, "T1") + "<DIV class='test-details'>\n" +
+                      InfoLine("message 1") + "</DIV>\n" + PassedHeader(2, "T2") +
                       "<DIV class='test-details'>\n",
                   window);
 }

@@ -385,4 +385,26 @@ private:
     bool m_ParentIfEmpty;
 };
 
+// Three closed records, each with its fragment head and one message line.
+inline void AddThreeTests(CTestSuiteLog& suite)
+{
+    for (int i = 1; i <= 3; ++i)
+    {
+        const std::string name = "T" + std::to_string(i);
+        suite.AddTestLog(name.c_str());
+        CTestLog& record = *suite.CurrentTestLog();
+        record.IsActualTest(true);
+        record.GenerateTempHeader();
+        record.Write(TS_INFO, ("message " + std::to_string(i)).c_str());
+        record.Close();
+    }
+}
+
+// The report header of a passing actual test.
+inline std::string PassedHeader(int index, const std::string& name)
+{
+    return "<DIV id='test-header'><A  name='anchor_" + std::to_string(index) + "'>" + name +
+           "</A><DIV class='test-pass'>Passed</DIV></DIV>\n";
+}
+
 } // namespace suitetest

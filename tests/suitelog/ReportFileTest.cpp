@@ -23,27 +23,6 @@ namespace
 
 const char* const kExtended = "ZK_SHOW_EXTENDED_SUMMARY";
 
-// Three closed records, each with its fragment head and one message line.
-void AddThreeTests(CTestSuiteLog& suite)
-{
-    for (int i = 1; i <= 3; ++i)
-    {
-        const std::string name = "T" + std::to_string(i);
-        suite.AddTestLog(name.c_str());
-        CTestLog& record = *suite.CurrentTestLog();
-        record.IsActualTest(true);
-        record.GenerateTempHeader();
-        record.Write(TS_INFO, ("message " + std::to_string(i)).c_str());
-        record.Close();
-    }
-}
-
-std::string PassedHeader(int index, const std::string& name)
-{
-    return "<DIV id='test-header'><A  name='anchor_" + std::to_string(index) + "'>" + name +
-           "</A><DIV class='test-pass'>Passed</DIV></DIV>\n";
-}
-
 std::string ThreeTestsHead(const CTestSuiteLog& suite)
 {
     HeadFields fields;
