@@ -4,6 +4,7 @@
 
 #include <testreport/TestSuiteLog.h>
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -11,6 +12,11 @@
 
 namespace
 {
+
+ZkTimePoint Now()
+{
+    return std::chrono::time_point_cast<ZkTimePoint::duration>(std::chrono::system_clock::now());
+}
 
 struct SimulatedTest
 {
@@ -124,10 +130,10 @@ int main()
             suite.AddTestLog(simulated.name);
             CTestLog& test = *suite.CurrentTestLog();
             test.IsActualTest(true);
-            test.StartTime(ZkNow());
+            test.StartTime(Now());
             test.GenerateTempHeader();
             simulated.run(test);
-            test.StopTime(ZkNow());
+            test.StopTime(Now());
             test.Close();
         }
 

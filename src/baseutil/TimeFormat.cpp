@@ -84,11 +84,6 @@ CSafeString Format(const std::string& format, const std::tm& local)
 
 } // namespace
 
-ZkTimePoint ZkNow()
-{
-    return std::chrono::time_point_cast<ZkTimePoint::duration>(std::chrono::system_clock::now());
-}
-
 CSafeString TimeToString(const char* format, ZkTimePoint time)
 {
     std::tm local{};
@@ -99,5 +94,6 @@ CSafeString TimeToString(const char* format, ZkTimePoint time)
 
 CSafeString CurrentTimeToString(const char* format)
 {
-    return TimeToString(format, ZkNow());
+    return TimeToString(format, std::chrono::time_point_cast<ZkTimePoint::duration>(
+                                    std::chrono::system_clock::now()));
 }

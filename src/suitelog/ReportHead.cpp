@@ -49,7 +49,8 @@ void CTestSuiteLog::DUTInfoComments(const wchar_t* text)
 std::string CTestSuiteLog::ReportHead() const
 {
     const std::string workstation = platform::ComputerName();
-    const ZkTimePoint now = ZkNow();
+    const ZkTimePoint now =
+        std::chrono::time_point_cast<ZkTimePoint::duration>(std::chrono::system_clock::now());
     const CSafeString date = TimeToString("%#x", now);
     const CSafeString time = TimeToString("%I:%M:%S %p", now);
     const std::string user = platform::UserName();

@@ -1,4 +1,4 @@
-// TimeToString, CurrentTimeToString and ZkNow: local time in strftime conversions, and the
+// TimeToString and CurrentTimeToString: local time in strftime conversions, and the
 // English long date of "%#x". Expected texts are fixed by building the time points from
 // local calendar fields, so they hold in every time zone.
 #include <baseutil/TimeFormat.h>
@@ -146,14 +146,4 @@ TEST(CurrentTimeToString, FormatsThePresentLocalTime)
     EXPECT_TRUE(HasShape(now, "9999-99-99 99-99-99")) << now;
     EXPECT_GE(now, before);
     EXPECT_LE(now, after);
-}
-
-TEST(ZkNow, IsTheSystemClocksPresent)
-{
-    const auto before = std::chrono::system_clock::now();
-    const ZkTimePoint now = ZkNow();
-    const auto after = std::chrono::system_clock::now();
-    EXPECT_GE(now, std::chrono::time_point_cast<ZkTimePoint::duration>(before));
-    EXPECT_LE(now, std::chrono::time_point_cast<ZkTimePoint::duration>(after) +
-                       ZkTimePoint::duration(1));
 }

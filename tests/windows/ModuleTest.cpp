@@ -101,7 +101,7 @@ TEST(WindowsModules, ExportsAreThePublicInterfaceOnly)
           "_ZN19CZKRunTimeException", "_ZTI12CZKException", "_ZTV12CZKException",
           "_ZTS12CZKException", "_ZTI19CZKRunTimeException", "_ZTV19CZKRunTimeException",
           "_ZTS19CZKRunTimeException", "_Z10ZkCopyFile", "_Z11Utf16ToUtf8", "_Z15ReleaseUtf8Text",
-          "_Z12TimeToString", "_Z19CurrentTimeToString", "_Z5ZkNow"},
+          "_Z12TimeToString", "_Z19CurrentTimeToString"},
          {"_Z11Utf16ToUtf813basic_sv_wrapIwE", "_ZTI19CZKRunTimeException"}},
     };
     for (const auto& c : cases)

@@ -12,8 +12,6 @@ using ZkTimePoint =
     std::chrono::time_point<std::chrono::system_clock,
                             std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>>;
 
-BASEUTIL_API ZkTimePoint ZkNow();
-
 // Formats `time` as local time with strftime conversions in the C locale. "%#x" is the
 // English long date without a leading zero on the day, e.g. "Friday, May 17, 2024".
 BASEUTIL_API CSafeString TimeToString(const char* format, ZkTimePoint time);
