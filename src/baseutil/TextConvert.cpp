@@ -3,19 +3,29 @@
 
 #include "Utf8Encode.h"
 
-#include <cstring>
-
 void ReleaseUtf8Text(char* text) noexcept
 {
     delete[] text;
 }
 
+namespace
+{
+
+// Up to this many units the text is encoded in one pass into storage for the longest
+// possible result (a few KiB at most); longer texts are measured first, so that their
+// storage is exact.
+constexpr std::size_t kOnePassUnits = 1024;
+
+} // namespace
+
 CUtf8Text Utf16ToUtf8(basic_sv_wrap<wchar_t> text)
 {
     if (!text.given())
         return CUtf8Text(nullptr, &ReleaseUtf8Text);
-    std::string utf8 = baseutil_detail::WideToUtf8(text.data(), text.size());
-    CUtf8Text result(new char[utf8.size() + 1], &ReleaseUtf8Text);
-    std::memcpy(result.get(), utf8.c_str(), utf8.size() + 1);
+    const std::size_t size = text.size() <= kOnePassUnits
+                                 ? text.size() * baseutil_detail::kMaxUtf8PerUnit
+                                 : baseutil_detail::WideToUtf8Length(text.data(), text.size());
+    CUtf8Text result(new char[size + 1], &ReleaseUtf8Text);
+    *baseutil_detail::WideToUtf8Into(result.get(), text.data(), text.size()) = '\0';
     return result;
 }

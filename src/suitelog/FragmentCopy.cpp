@@ -14,6 +14,7 @@ namespace
 {
 
 constexpr std::size_t kBlockSize = 64 * 1024;
+constexpr std::size_t kStreamPiece = 1023;
 
 // Turns CR LF into LF in place and returns the new size. A CR at the very end is left for
 // the caller, which cannot know yet whether a LF follows in the next block.
@@ -47,6 +48,9 @@ void FragmentCopier::Copy(std::istream& fragment)
             source.sgetn(m_Block.data() + carried, static_cast<std::streamsize>(kBlockSize));
         if (read <= 0)
             break;
+        // sgetn stops short only where the next character would be end-of-file, so a
+        // short block is the last one and the read that would find nothing is saved.
+        const bool last = read < static_cast<std::streamsize>(kBlockSize);
         std::size_t size = carried + static_cast<std::size_t>(read);
         carried = 0;
         if (platform::kTextModeUsesCrLf)
@@ -61,10 +65,27 @@ void FragmentCopier::Copy(std::istream& fragment)
         ScanBlock(scan, m_Block.data(), size);
         if (carried)
             m_Block[0] = '\r';
+        if (last)
+            break;
     }
     if (carried)
         ScanBlock(scan, "\r", 1);
     Finish(scan);
+}
+
+// Pieces go to the report stream in parts of less than 1 KiB: a file stream may write a
+// larger piece straight to the file past its buffer (libstdc++ does), which would cost a
+// system call for every fragment instead of one per buffer of the report.
+void FragmentCopier::WriteToReport(const char* data, std::size_t size)
+{
+    while (size > kStreamPiece)
+    {
+        m_Report.write(data, static_cast<std::streamsize>(kStreamPiece));
+        data += kStreamPiece;
+        size -= kStreamPiece;
+    }
+    if (size != 0)
+        m_Report.write(data, static_cast<std::streamsize>(size));
 }
 
 void FragmentCopier::ScanBlock(Scan& scan, const char* data, std::size_t size)
@@ -75,7 +96,7 @@ void FragmentCopier::ScanBlock(Scan& scan, const char* data, std::size_t size)
     auto flushRun = [&](const char* upTo)
     {
         if (run && upTo > run)
-            m_Report.write(run, upTo - run);
+            WriteToReport(run, static_cast<std::size_t>(upTo - run));
         run = nullptr;
     };
 
@@ -118,13 +139,32 @@ void FragmentCopier::ScanBlock(Scan& scan, const char* data, std::size_t size)
             else if (p < end)
             {
                 // Not a head after all: the part that matched is copied, then the rest.
-                m_Report.write(head.data(), static_cast<std::streamsize>(scan.matched));
+                WriteToReport(head.data(), scan.matched);
                 run = p;
                 scan.state = LineState::CopyingLine;
             }
             break;
 
         case LineState::CopyingLine:
+            // Line after line joins the same run until an empty line or the block's end;
+            // only an empty line needs the line-start state.
+            for (;;)
+            {
+                const void* newline = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+                if (!newline)
+                {
+                    p = end;
+                    break;
+                }
+                p = static_cast<const char*>(newline) + 1;
+                if (p == end || *p == '\n')
+                {
+                    scan.state = LineState::LineStart;
+                    break;
+                }
+            }
+            break;
+
         case LineState::SkippingHead:
         {
             const void* newline = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
@@ -147,7 +187,7 @@ void FragmentCopier::Finish(Scan& scan)
 {
     if (scan.state == LineState::MatchingHead)
     {
-        m_Report.write(kFragmentHeadOpening.data(), static_cast<std::streamsize>(scan.matched));
+        WriteToReport(kFragmentHeadOpening.data(), scan.matched);
         m_Report.put('\n');
     }
     else if (scan.state == LineState::CopyingLine)

@@ -41,6 +41,7 @@ private:
         std::size_t matched = 0;
     };
 
+    void WriteToReport(const char* data, std::size_t size);
     void ScanBlock(Scan& scan, const char* data, std::size_t size);
     void Finish(Scan& scan);
 

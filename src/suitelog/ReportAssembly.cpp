@@ -53,16 +53,20 @@ bool CTestSuiteLog::CreateReportFile()
             next = tests[i].Anchor();
     }
 
+    // One fragment stream serves every record: constructing a stream costs more than the
+    // copy of a short fragment. Each fragment is closed as its record is done; a failing
+    // close of a file that was only read is ignored, as a stream's destructor ignores it.
     testreport::FragmentCopier copier(report);
+    std::ifstream fragment;
+    fragment.exceptions(std::ios::failbit | std::ios::badbit);
     for (std::size_t i = 0; i < tests.size(); ++i)
     {
         tests[i].OutputTestHeader(report, nextFailure[i]);
         report << "<DIV class='test-details'>\n";
-        std::ifstream fragment;
-        fragment.exceptions(std::ios::failbit | std::ios::badbit);
         const char* fragmentPath = tests[i].TestFileName();
         fragment.open(fragmentPath ? fragmentPath : "", std::ios::in | std::ios::binary);
         copier.Copy(fragment);
+        fragment.rdbuf()->close();
         report << "</DIV>\n";
     }
     report << ReportTail();

@@ -25,31 +25,46 @@ std::string_view PathOf(const CSafeString& path)
     return path;
 }
 
+// The failures of Write, raised out of line so that the message path stays compact.
+[[noreturn]] void RaiseNoFileToWrite(const CSafeString& path)
+{
+    ThrowStreamFailure("Internal Error: cannot write to temp file " + std::string(PathOf(path)) +
+                       ".");
+}
+
+// `text` is followed by the stream's error indicator and ")".
+[[noreturn]] void RaiseStreamError(const char* text, std::FILE* file)
+{
+    ThrowStreamFailure(text + std::to_string(std::ferror(file)) + ")");
+}
+
+// The fixed parts of a message line, by status: what stands before the style attribute
+// and what stands between it and the message. The status must equal a value exactly.
 struct Markup
 {
-    std::string_view classAttribute; // with its blank, or empty
-    std::string_view label;
+    std::string_view opening; // "<DIV" and the class attribute with its blank
+    std::string_view label;   // from ">" to the opening of the content
 };
 
-// The class and label of a message line; the status must equal a value exactly.
 Markup MarkupFor(TEST_STATUS status)
 {
     switch (status)
     {
     case TS_FAIL:
-        return {" class='err_log'", "FAIL"};
+        return {"<DIV class='err_log'", "><DIV class='label'>FAIL</DIV><DIV class='content'>"};
     case TS_FAIL_INFO:
-        return {" class='err_log'", "INFO"};
+        return {"<DIV class='err_log'", "><DIV class='label'>INFO</DIV><DIV class='content'>"};
     case TS_ABORT:
-        return {" class='err_log'", "ABORT"};
+        return {"<DIV class='err_log'", "><DIV class='label'>ABORT</DIV><DIV class='content'>"};
     case TS_WARNING:
-        return {" class='warn_log'", "WARNING"};
+        return {"<DIV class='warn_log'", "><DIV class='label'>WARNING</DIV><DIV class='content'>"};
     case TS_UNKNOWN:
-        return {" class='unexpected_log'", "&lt;UNKNOWN&gt;"};
+        return {"<DIV class='unexpected_log'",
+                "><DIV class='label'>&lt;UNKNOWN&gt;</DIV><DIV class='content'>"};
     case TS_INFO:
-        return {"", "INFO"};
+        return {"<DIV", "><DIV class='label'>INFO</DIV><DIV class='content'>"};
     default:
-        return {" ", "???"};
+        return {"<DIV ", "><DIV class='label'>?\?\?</DIV><DIV class='content'>"};
     }
 }
 
@@ -67,18 +82,14 @@ void BuildMessageLine(std::string& line, TEST_STATUS status, std::string_view me
                       const char* style)
 {
     const Markup markup = MarkupFor(status);
-    line.clear();
-    line.append("<DIV");
-    line.append(markup.classAttribute);
+    line.assign(markup.opening);
     if (style)
     {
         line.append(" style='");
         testreport::AppendWithEscapedApostrophes(line, style);
         line.append("'");
     }
-    line.append("><DIV class='label'>");
     line.append(markup.label);
-    line.append("</DIV><DIV class='content'>");
     testreport::AppendHtmlEscaped(line, message);
     line.append("</DIV></DIV>\n");
 }
@@ -154,19 +165,17 @@ void CTestLog::Write(TEST_STATUS status, const char* message, const char* style)
 void CTestLog::WriteLocked(TEST_STATUS status, const char* message, const char* style)
 {
     if (!m_File)
-        ThrowStreamFailure("Internal Error: cannot write to temp file " +
-                           std::string(PathOf(m_TestFileName)) + ".");
+        RaiseNoFileToWrite(m_TestFileName);
     std::string& line = LineBuffer();
     BuildMessageLine(line, status, message ? std::string_view(message) : std::string_view(), style);
     const int written = std::fputs(line.c_str(), m_File);
     if (line.capacity() > kLineBufferKeep)
         std::string().swap(line);
     if (written == EOF)
-        ThrowStreamFailure("Internal Error: Couldn't write string to temp file. (error code: " +
-                           std::to_string(std::ferror(m_File)) + ")");
+        RaiseStreamError("Internal Error: Couldn't write string to temp file. (error code: ",
+                         m_File);
     if (std::fflush(m_File) == EOF)
-        ThrowStreamFailure("Internal Error: Couldn't flush temp file. (error code: " +
-                           std::to_string(std::ferror(m_File)) + ")");
+        RaiseStreamError("Internal Error: Couldn't flush temp file. (error code: ", m_File);
 }
 
 void CTestLog::Write(TEST_STATUS status, const wchar_t* message, const wchar_t* style)

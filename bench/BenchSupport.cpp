@@ -1,0 +1,153 @@
+// The shared pieces of the benchmarks.
+#include "BenchSupport.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace bench
+{
+
+namespace
+{
+
+std::filesystem::path& Scratch()
+{
+    static std::filesystem::path scratch;
+    return scratch;
+}
+
+} // namespace
+
+void InitScratch()
+{
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (unsigned attempt = 0;; ++attempt)
+    {
+        const auto stamp = Clock::now().time_since_epoch().count();
+        std::filesystem::path candidate =
+            base / ("testreport-bench-" + std::to_string(stamp) + "-" + std::to_string(attempt));
+        if (std::filesystem::create_directory(candidate))
+        {
+            Scratch() = candidate;
+            break;
+        }
+    }
+    // The suite log finds its Documents folder under HOME.
+    const std::string home = Scratch().string();
+    if (setenv("HOME", home.c_str(), 1) != 0)
+        throw std::runtime_error("cannot set HOME");
+    std::filesystem::create_directories(Scratch() / "Documents");
+}
+
+void RemoveScratch() noexcept
+{
+    if (Scratch().empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(Scratch(), ignored);
+    Scratch().clear();
+}
+
+const std::filesystem::path& ScratchDir()
+{
+    return Scratch();
+}
+
+std::unique_ptr<CTestSuiteLog> NewSuite(const char* logName)
+{
+    static unsigned next = 0;
+    const std::string subPath = "bench" + std::to_string(++next);
+    auto suite = std::make_unique<CTestSuiteLog>(logName, subPath.c_str(), "Benchmarks", true,
+                                                 "Benchmark Runner");
+    suite->SetSuiteName(logName);
+    return suite;
+}
+
+std::filesystem::path LogDirectory(const CTestSuiteLog& suite)
+{
+    return std::filesystem::path(suite.GetLogDirectoryName());
+}
+
+void RemoveLogDirectory(const CTestSuiteLog& suite) noexcept
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(LogDirectory(suite), ignored);
+}
+
+const std::vector<SampleMessage>& SampleMessages()
+{
+    static const std::vector<SampleMessage> samples = {
+        {TS_INFO, "Step 4 of 12: setting the output voltage of port 2 to 3.30 V", nullptr,
+         L"Step 4 of 12: setting the output voltage of port 2 to 3.30 V", nullptr},
+        {TS_INFO, "Read register 0x1F: 0x00 (expected 0x00)", nullptr,
+         L"Read register 0x1F: 0x00 (expected 0x00)", nullptr},
+        {TS_WARNING, "Retry 1 of 3: the device did not answer within 500 ms", nullptr,
+         L"Retry 1 of 3: the device did not answer within 500 ms", nullptr},
+        {TS_INFO, "Response: <ack id=\"7\" state=\"ready\"/> & checksum ok", nullptr,
+         L"Response: <ack id=\"7\" state=\"ready\"/> & checksum ok", nullptr},
+        {TS_FAIL, "Port 2: measured 3.41 V, expected 3.30 V +/- 0.05 V", nullptr,
+         L"Port 2: measured 3.41 V, expected 3.30 V +/- 0.05 V", nullptr},
+        {TS_FAIL_INFO,
+         "Board temperature 25.4 \xC2\xB0"
+         "C, supply current 12 \xC2\xB5"
+         "A",
+         nullptr, L"Board temperature 25.4 \u00B0C, supply current 12 \u00B5A", nullptr},
+        {TS_INFO, "Firmware 2.4.1 reports build 'release' for board rev. C", "color: blue",
+         L"Firmware 2.4.1 reports build 'release' for board rev. C", L"color: blue"},
+        {TS_INFO, "Step 5 of 12: waiting for the link to come up", nullptr,
+         L"Step 5 of 12: waiting for the link to come up", nullptr},
+    };
+    return samples;
+}
+
+void WriteSamples(CTestLog& record, std::size_t first, std::size_t count, bool wide)
+{
+    const std::vector<SampleMessage>& samples = SampleMessages();
+    std::size_t index = first % samples.size();
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const SampleMessage& sample = samples[index];
+        if (wide)
+            record.Write(sample.status, sample.wideText, sample.wideStyle);
+        else
+            record.Write(sample.status, sample.text, sample.style);
+        if (++index == samples.size())
+            index = 0;
+    }
+}
+
+std::vector<std::string> FinishedLines(CTestSuiteLog& suite, bool wide)
+{
+    suite.AddTestLog("Finished lines");
+    CTestLog& record = *suite.CurrentTestLog();
+    WriteSamples(record, 0, SampleMessages().size(), wide);
+    record.Close();
+    const std::string bytes = ReadFileBytes(record.TestFileName());
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < bytes.size();)
+    {
+        const std::size_t end = bytes.find('\n', start);
+        if (end == std::string::npos)
+            throw std::runtime_error("a message line without its line break");
+        lines.push_back(bytes.substr(start, end + 1 - start));
+        start = end + 1;
+    }
+    if (lines.size() != SampleMessages().size())
+        throw std::runtime_error("a sample message spans more than one line");
+    return lines;
+}
+
+std::string ReadFileBytes(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + file.string());
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+} // namespace bench
