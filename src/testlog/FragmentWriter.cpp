@@ -78,8 +78,7 @@ std::string& LineBuffer()
 
 constexpr std::size_t kLineBufferKeep = 1 << 20;
 
-void BuildMessageLine(std::string& line, TEST_STATUS status, std::string_view message,
-                      const char* style)
+void BuildMessageLine(std::string& line, TEST_STATUS status, const char* message, const char* style)
 {
     const Markup markup = MarkupFor(status);
     line.assign(markup.opening);
@@ -90,7 +89,7 @@ void BuildMessageLine(std::string& line, TEST_STATUS status, std::string_view me
         line.append("'");
     }
     line.append(markup.label);
-    testreport::AppendHtmlEscaped(line, message);
+    testreport::AppendHtmlEscapedUntilZero(line, message);
     line.append("</DIV></DIV>\n");
 }
 
@@ -167,7 +166,7 @@ void CTestLog::WriteLocked(TEST_STATUS status, const char* message, const char* 
     if (!m_File)
         RaiseNoFileToWrite(m_TestFileName);
     std::string& line = LineBuffer();
-    BuildMessageLine(line, status, message ? std::string_view(message) : std::string_view(), style);
+    BuildMessageLine(line, status, message ? message : "", style);
     const int written = std::fputs(line.c_str(), m_File);
     if (line.capacity() > kLineBufferKeep)
         std::string().swap(line);

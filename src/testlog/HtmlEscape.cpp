@@ -87,6 +87,22 @@ void AppendHtmlEscaped(std::string& out, std::string_view text)
     out.append(run, static_cast<std::size_t>(end - run));
 }
 
+void AppendHtmlEscapedUntilZero(std::string& out, const char* text)
+{
+    for (;;)
+    {
+        const std::size_t plain = std::strcspn(text, "&<>\"");
+        out.append(text, plain);
+        text += plain;
+        if (*text == '\0')
+            return;
+        std::size_t entityLength;
+        const char* entity = EntityFor(*text, entityLength);
+        out.append(entity, entityLength);
+        ++text;
+    }
+}
+
 std::string HtmlEscape(std::string_view text)
 {
     std::string escaped;

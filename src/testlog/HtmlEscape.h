@@ -17,6 +17,9 @@ std::string HtmlEscape(std::string_view text);
 // The same, appended to `out` (the message writer reuses one buffer).
 void AppendHtmlEscaped(std::string& out, std::string_view text);
 
+// The same for a zero-terminated text, which is measured and searched in one pass.
+void AppendHtmlEscapedUntilZero(std::string& out, const char* text);
+
 // Apostrophes become "&#39;", for texts placed inside apostrophe-delimited attributes
 // that are otherwise written verbatim.
 void AppendWithEscapedApostrophes(std::string& out, std::string_view text);
