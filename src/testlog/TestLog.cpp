@@ -64,29 +64,16 @@ CTestLog& CTestLog::operator=(const CTestLog& other)
 {
     if (this == &other)
         return *this;
-    // Everything that can throw happens before this record lets go of its own file.
-    CSafeString name(other.m_TestName);
-    CSafeString path(other.m_TestFileName);
-    CSafeString anchor(other.m_Anchor);
-    ReleaseFile();
-    m_TestName = std::move(name);
-    m_TestFileName = std::move(path);
-    m_Anchor = std::move(anchor);
-    m_AbortCount = other.m_AbortCount;
-    m_FailureCount = other.m_FailureCount;
-    m_WarningCount = other.m_WarningCount;
-    m_InfoCount = other.m_InfoCount;
-    m_UnknownCount = other.m_UnknownCount;
-    *m_StartTime = *other.m_StartTime;
-    *m_StopTime = *other.m_StopTime;
-    m_File = other.m_File;
-    m_OwnsFile = false;
-    m_IsActualTest = other.m_IsActualTest;
-    m_TestStatus = other.m_TestStatus;
-    m_FileFailed = other.m_FileFailed;
-    m_PointsToFailedTest = other.m_PointsToFailedTest;
-    m_AbortedByUser = other.m_AbortedByUser;
-    return *this;
+    // Everything that can throw happens in the copy, before this record lets go of its file.
+    CTestLog copy(other);
+    if (m_OwnsFile && m_File == other.m_File)
+    {
+        // A copy of this record hands back the file it shares: this record keeps owning it.
+        copy.m_OwnsFile = true;
+        m_File = nullptr;
+        m_OwnsFile = false;
+    }
+    return *this = std::move(copy);
 }
 
 CTestLog& CTestLog::operator=(CTestLog&& other) noexcept

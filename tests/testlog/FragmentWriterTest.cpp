@@ -49,6 +49,22 @@ std::string InfoLine(const std::string& content)
     return "<DIV><DIV class='label'>INFO</DIV><DIV class='content'>" + content + "</DIV></DIV>\n";
 }
 
+// Writes each case's message into a fragment of its own and compares the whole file with
+// the case's line.
+template <class Cases>
+void ExpectMessageLines(const Cases& cases)
+{
+    FragmentFolder folder;
+    int row = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string file = "row" + std::to_string(++row) + ".html";
+        EXPECT_EQ(FragmentOf(folder, file, c.status, c.message, c.style),
+                  OnDisk(std::string(c.line) + "\n"));
+    }
+}
+
 } // namespace
 
 TEST(FragmentWriter, MessageLineFollowsTheStatusAndStyle)
@@ -130,15 +146,7 @@ TEST(FragmentWriter, MessageLineFollowsTheStatusAndStyle)
          "<DIV class='warn_log' style='s'><DIV class='label'>WARNING</DIV><DIV "
          "class='content'></DIV></DIV>"},
     };
-    FragmentFolder folder;
-    int row = 0;
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        const std::string file = "row" + std::to_string(++row) + ".html";
-        EXPECT_EQ(FragmentOf(folder, file, c.status, c.message, c.style),
-                  OnDisk(std::string(c.line) + "\n"));
-    }
+    ExpectMessageLines(cases);
 }
 
 TEST(FragmentWriter, MessageIsEscapedInOnePassAndNothingElseChanges)
@@ -214,15 +222,7 @@ TEST(FragmentWriter, WideMessageAndStyleAreWrittenAsUtf8)
          "<DIV class='unexpected_log'><DIV class='label'>&lt;UNKNOWN&gt;</DIV><DIV "
          "class='content'></DIV></DIV>"},
     };
-    FragmentFolder folder;
-    int row = 0;
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        const std::string file = "row" + std::to_string(++row) + ".html";
-        EXPECT_EQ(FragmentOf(folder, file, c.status, c.message, c.style),
-                  OnDisk(std::string(c.line) + "\n"));
-    }
+    ExpectMessageLines(cases);
 }
 
 TEST(FragmentWriter, WideMessageWithAnUnpairedSurrogateGetsAReplacementCharacter)

@@ -425,6 +425,22 @@ TEST(TestLogRecord, CopyAssignmentOntoAnOpenRecordTakesTheSourceFileState)
     EXPECT_FALSE(folder.exists("source.html"));
 }
 
+TEST(TestLogRecord, AssigningItsOwnCopyBackKeepsTheRecordsFileOpen)
+{
+    FragmentFolder folder;
+    CTestLog owner("T", folder.path("own.html").c_str(), 1);
+    owner.Open();
+    owner.Write(TS_INFO, "before");
+    {
+        const CTestLog copy(owner);
+        owner = copy;
+    }
+    EXPECT_TRUE(owner.IsOpen());
+    owner.Write(TS_INFO, "after");
+    owner.Close();
+    EXPECT_EQ(folder.read("own.html"), OnDisk(InfoLine("before") + InfoLine("after")));
+}
+
 TEST(TestLogRecord, DestroyingAnOpenRecordClosesItsFile)
 {
     FragmentFolder folder;
