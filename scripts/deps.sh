@@ -16,6 +16,11 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# TESTREPORT_JOBS, when set, caps the parallel jobs (several builds share the machine).
 jobs_count() {
-    nproc 2>/dev/null || echo 2
+    if [ -n "${TESTREPORT_JOBS:-}" ]; then
+        echo "$TESTREPORT_JOBS"
+    else
+        nproc 2>/dev/null || echo 2
+    fi
 }

@@ -1,38 +1,90 @@
 #!/usr/bin/env bash
 # Runs every test: formatting, the Linux build, the AddressSanitizer + UndefinedBehavior-
-# Sanitizer build, the ThreadSanitizer build, and the Windows cross-build under Wine.
-# Installs what it needs when it is missing. Fails on the first failure.
+# Sanitizer build, the ThreadSanitizer build, the Windows cross-build under Wine, and every
+# extra check in scripts/checks/. Installs what it needs when it is missing. Fails when any
+# run fails.
+#
+# The Linux build runs first (the other runs may use what it built); the others run side by
+# side, each into its own log under build/logs/, printed when the run fails.
+#
+# Extra Debian packages that the tests of the Linux build need are listed, one file per
+# capability, in scripts/packages.d/*.txt (names separated by blanks or lines; # starts a comment).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 . scripts/deps.sh
 
-ensure_packages cmake make g++ libgtest-dev clang-format
+extra_packages=()
+for list in scripts/packages.d/*.txt; do
+    [ -f "$list" ] || continue
+    read -r -a names <<<"$(sed 's/#.*//' "$list" | tr '\n' ' ')"
+    extra_packages+=("${names[@]}")
+done
+ensure_packages cmake make g++ libgtest-dev clang-format "${extra_packages[@]}"
 jobs=$(jobs_count)
+export TESTREPORT_JOBS=$jobs
 
 echo "== formatting"
-git ls-files -co --exclude-standard -- '*.h' '*.cpp' | xargs clang-format --dry-run --Werror
+git ls-files -co --exclude-standard -- '*.h' '*.cpp' '*.c' | xargs clang-format --dry-run --Werror
 
-run_suite() { # name, extra cmake arguments...
-    local name=$1
-    shift
+run_suite() { # name, ctest arguments (one word), extra cmake arguments...
+    local name=$1 ctest_args=$2
+    shift 2
     echo "== $name"
     cmake -S . -B "build/$name" -DTESTREPORT_DEVELOPER_MODE=ON "$@" >/dev/null
     cmake --build "build/$name" -j "$jobs"
-    (cd "build/$name" && ctest -j "$jobs" --output-on-failure $CTEST_EXCLUDE)
+    # shellcheck disable=SC2086
+    (cd "build/$name" && ctest -j "$jobs" --output-on-failure $ctest_args)
 }
 
-CTEST_EXCLUDE="" run_suite linux -DCMAKE_BUILD_TYPE=Debug -DTESTREPORT_BUILD_EXAMPLES=ON
+run_suite linux "" -DCMAKE_BUILD_TYPE=Debug -DTESTREPORT_BUILD_EXAMPLES=ON
 
-# An application built without the sanitizers cannot load sanitized libraries, so the
-# package test runs in the plain build only.
+# An application built without the sanitizers cannot load sanitized libraries, so tests
+# labelled "plain" (the package consumers, bindings loaded by other runtimes) run in the
+# plain build only.
 sanitize="-fno-omit-frame-pointer -fno-sanitize-recover=all"
-CTEST_EXCLUDE="-E package_consumer" run_suite asan -DCMAKE_BUILD_TYPE=Debug \
-    "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined $sanitize"
-CTEST_EXCLUDE="-E package_consumer" run_suite tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    "-DCMAKE_CXX_FLAGS=-fsanitize=thread $sanitize"
-
+runs=(asan tsan)
+run_asan() {
+    run_suite asan "-LE plain" -DCMAKE_BUILD_TYPE=Debug \
+        "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined $sanitize" \
+        "-DCMAKE_C_FLAGS=-fsanitize=address,undefined $sanitize"
+}
+run_tsan() {
+    run_suite tsan "-LE plain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        "-DCMAKE_CXX_FLAGS=-fsanitize=thread $sanitize" \
+        "-DCMAKE_C_FLAGS=-fsanitize=thread $sanitize"
+}
 if [ -x scripts/test-windows.sh ]; then
-    scripts/test-windows.sh
+    runs+=(windows)
+    run_windows() { scripts/test-windows.sh; }
+fi
+for check in scripts/checks/*.sh; do
+    [ -f "$check" ] || continue
+    name=$(basename "$check" .sh)
+    runs+=("$name")
+    eval "run_$name() { bash '$root/$check'; }"
+done
+
+mkdir -p build/logs
+declare -A pids
+for run in "${runs[@]}"; do
+    "run_$run" >"build/logs/$run.log" 2>&1 &
+    pids[$run]=$!
+done
+failed=()
+for run in "${runs[@]}"; do
+    if wait "${pids[$run]}"; then
+        echo "== $run passed"
+    else
+        failed+=("$run")
+    fi
+done
+for run in "${failed[@]}"; do
+    echo "== $run FAILED; its log (build/logs/$run.log):"
+    cat "build/logs/$run.log"
+done
+if [ ${#failed[@]} -ne 0 ]; then
+    echo "== failed: ${failed[*]}"
+    exit 1
 fi
 echo "== all test runs passed"
