@@ -83,3 +83,63 @@ bool CopyFileInto(std::string_view source, std::string_view destinationDir,
                   std::string& destination, std::string& reason);
 
 } // namespace platform
+
+namespace platform
+{
+
+// A file that is only appended to, each Append one unbuffered system write (the data reach
+// the kernel before it returns, so a killed process loses none of them). Opened shared, so
+// that other processes may read it while it is open.
+class AppendOnlyFile
+{
+public:
+    AppendOnlyFile() noexcept = default;
+    ~AppendOnlyFile();
+    AppendOnlyFile(const AppendOnlyFile&) = delete;
+    AppendOnlyFile& operator=(const AppendOnlyFile&) = delete;
+
+    // Opens (creating it when missing) the file at the narrow path; false on failure.
+    bool Open(const std::string& path) noexcept;
+    // False when the whole text could not be written; what was written stays.
+    bool Append(std::string_view text) noexcept;
+    void Close() noexcept;
+    bool IsOpen() const noexcept { return m_Handle != kNoHandle; }
+
+private:
+    static constexpr std::intptr_t kNoHandle = -1;
+    std::intptr_t m_Handle = kNoHandle;
+};
+
+// An exclusive lock on a file (flock on POSIX, LockFileEx on Windows) that the system drops
+// when the process ends, however it ends. A second lock on the same file fails also inside
+// the same process.
+class FileLock
+{
+public:
+    enum class Outcome
+    {
+        Locked,  // this object holds the lock
+        Held,    // someone else holds it
+        Missing, // the file does not exist (and was not to be created)
+        Failed,  // the file could not be opened or locked
+    };
+
+    FileLock() noexcept = default;
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // Opens the file at the narrow path (creating it when `create` is set) and tries to take
+    // the lock without waiting.
+    Outcome TryLock(const std::string& path, bool create) noexcept;
+    void Unlock() noexcept;
+
+private:
+    static constexpr std::intptr_t kNoHandle = -1;
+    std::intptr_t m_Handle = kNoHandle;
+};
+
+// The size of the file at the narrow path in bytes, or -1 when it cannot be found.
+std::int64_t FileSizeOf(const char* path) noexcept;
+
+} // namespace platform

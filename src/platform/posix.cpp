@@ -210,3 +210,94 @@ bool CopyFileInto(std::string_view source, std::string_view destinationDir,
 }
 
 } // namespace platform
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+namespace platform
+{
+
+AppendOnlyFile::~AppendOnlyFile()
+{
+    Close();
+}
+
+bool AppendOnlyFile::Open(const std::string& path) noexcept
+{
+    Close();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    m_Handle = fd;
+    return true;
+}
+
+bool AppendOnlyFile::Append(std::string_view text) noexcept
+{
+    if (m_Handle == kNoHandle)
+        return false;
+    const int fd = static_cast<int>(m_Handle);
+    while (!text.empty())
+    {
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+void AppendOnlyFile::Close() noexcept
+{
+    if (m_Handle != kNoHandle)
+        ::close(static_cast<int>(m_Handle));
+    m_Handle = kNoHandle;
+}
+
+FileLock::~FileLock()
+{
+    Unlock();
+}
+
+FileLock::Outcome FileLock::TryLock(const std::string& path, bool create) noexcept
+{
+    Unlock();
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+    if (fd < 0)
+        return errno == ENOENT ? Outcome::Missing : Outcome::Failed;
+    int result;
+    do
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    if (result != 0)
+    {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(fd);
+        return held ? Outcome::Held : Outcome::Failed;
+    }
+    m_Handle = fd;
+    return Outcome::Locked;
+}
+
+void FileLock::Unlock() noexcept
+{
+    // Closing the descriptor drops the lock.
+    if (m_Handle != kNoHandle)
+        ::close(static_cast<int>(m_Handle));
+    m_Handle = kNoHandle;
+}
+
+std::int64_t FileSizeOf(const char* path) noexcept
+{
+    struct stat info
+    {
+    };
+    if (!path || ::stat(path, &info) != 0)
+        return -1;
+    return static_cast<std::int64_t>(info.st_size);
+}
+
+} // namespace platform

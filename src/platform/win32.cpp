@@ -392,3 +392,129 @@ bool CopyFileInto(std::string_view source, std::string_view destinationDir,
 }
 
 } // namespace platform
+
+namespace platform
+{
+
+namespace
+{
+
+HANDLE AsHandle(std::intptr_t handle) noexcept
+{
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+// Narrow paths are in the file-system code page; one that cannot be converted opens nothing.
+bool WidePath(const std::string& path, std::wstring& wide) noexcept
+{
+    try
+    {
+        wide = WideFromNarrow(path, FileSystemCodePage());
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+} // namespace
+
+AppendOnlyFile::~AppendOnlyFile()
+{
+    Close();
+}
+
+bool AppendOnlyFile::Open(const std::string& path) noexcept
+{
+    Close();
+    std::wstring wide;
+    if (!WidePath(path, wide))
+        return false;
+    // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end of the file.
+    const HANDLE file = ::CreateFileW(wide.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, kShareAll,
+                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    m_Handle = reinterpret_cast<std::intptr_t>(file);
+    return true;
+}
+
+bool AppendOnlyFile::Append(std::string_view text) noexcept
+{
+    if (m_Handle == kNoHandle)
+        return false;
+    while (!text.empty())
+    {
+        const DWORD piece =
+            text.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(text.size());
+        DWORD written = 0;
+        if (!::WriteFile(AsHandle(m_Handle), text.data(), piece, &written, nullptr) || written == 0)
+            return false;
+        text.remove_prefix(written);
+    }
+    return true;
+}
+
+void AppendOnlyFile::Close() noexcept
+{
+    if (m_Handle != kNoHandle)
+        ::CloseHandle(AsHandle(m_Handle));
+    m_Handle = kNoHandle;
+}
+
+FileLock::~FileLock()
+{
+    Unlock();
+}
+
+FileLock::Outcome FileLock::TryLock(const std::string& path, bool create) noexcept
+{
+    Unlock();
+    std::wstring wide;
+    if (!WidePath(path, wide))
+        return Outcome::Failed;
+    const HANDLE file =
+        ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                      create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+    {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Outcome::Missing
+                                                                              : Outcome::Failed;
+    }
+    OVERLAPPED whole{};
+    if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                      MAXDWORD, &whole))
+    {
+        const DWORD error = ::GetLastError();
+        ::CloseHandle(file);
+        return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? Outcome::Held
+                                                                          : Outcome::Failed;
+    }
+    m_Handle = reinterpret_cast<std::intptr_t>(file);
+    return Outcome::Locked;
+}
+
+void FileLock::Unlock() noexcept
+{
+    // Closing the handle drops the lock.
+    if (m_Handle != kNoHandle)
+        ::CloseHandle(AsHandle(m_Handle));
+    m_Handle = kNoHandle;
+}
+
+std::int64_t FileSizeOf(const char* path) noexcept
+{
+    std::wstring wide;
+    if (!path || !WidePath(path, wide))
+        return -1;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data))
+        return -1;
+    return (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+} // namespace platform

@@ -3,6 +3,7 @@
 #include <testreport/TestSuiteLog.h>
 
 #include "platform/platform.h"
+#include "testlog/RunJournal.h"
 
 #include <filesystem>
 
@@ -17,6 +18,7 @@ CTestSuiteLog::~CTestSuiteLog()
     {
         // The records after the failing one close their files when they are destroyed.
     }
+    testreport::journal::SuiteEnded(*this);
     m_Tests.reset();
     m_MetaTags.reset();
 }
@@ -25,6 +27,8 @@ CTestSuiteLog::~CTestSuiteLog()
 // cannot be converted to a path is not a removal error and reaches the caller.
 void CTestSuiteLog::AttemptDeleteTempFiles()
 {
+    // The journal and the run's lock are files in the temporary directory too.
+    testreport::journal::SuiteEnded(*this);
     try
     {
         const std::filesystem::path temp =
@@ -45,6 +49,7 @@ void CTestSuiteLog::VifFileName(basic_sv_wrap<char> fileName)
 {
     CSafeString replacement(fileName);
     m_VifFileName = std::move(replacement);
+    testreport::journal::SettingsChanged(*this);
 }
 
 std::optional<CSafeString> CTestSuiteLog::CopyToLogDir(basic_sv_wrap<char> source,

@@ -3,6 +3,7 @@
 
 #include "platform/platform.h"
 #include "suitelog/FormatToBuffer.h"
+#include "testlog/RunJournal.h"
 
 #include <baseutil/Exceptions.h>
 #include <baseutil/TimeFormat.h>
@@ -96,6 +97,7 @@ CTestSuiteLog::CTestSuiteLog(const char* logName, const char* subPath, const cha
     if (!created)
         RaiseTempDirectoryFailure(directory, code);
     m_TempDirectoryName.set(basic_sv_wrap<char>(platform::NarrowFromPath(temp)));
+    testreport::journal::SuiteStarted(*this);
 }
 
 void CTestSuiteLog::InitializeLogFileNames(basic_sv_wrap<char> logName)
@@ -111,6 +113,7 @@ void CTestSuiteLog::InitializeLogFileNames(basic_sv_wrap<char> logName)
 void CTestSuiteLog::SetOSVersion(const char* osVersion)
 {
     m_OSVersion.set(basic_sv_wrap<char>(osVersion));
+    testreport::journal::SettingsChanged(*this);
 }
 
 const char* CTestSuiteLog::GetStemDirectory() noexcept

@@ -3,6 +3,7 @@
 
 #include "testlog/HtmlEscape.h"
 #include "testlog/ProcessLocks.h"
+#include "testlog/RunJournal.h"
 #include "testlog/StreamFailure.h"
 
 #include <baseutil/TextConvert.h>
@@ -120,16 +121,23 @@ void CTestLog::Open()
 
 void CTestLog::Close()
 {
-    Guard guard(g_FragmentFileLock);
-    try
+    bool closedOwnFile = false;
     {
-        CloseLocked();
+        Guard guard(g_FragmentFileLock);
+        closedOwnFile = m_File && m_OwnsFile;
+        try
+        {
+            CloseLocked();
+        }
+        catch (const std::ios_base::failure&)
+        {
+            m_FileFailed = true;
+            throw;
+        }
     }
-    catch (const std::ios_base::failure&)
-    {
-        m_FileFailed = true;
-        throw;
-    }
+    // Outside the fragment lock: the journal has a lock of its own.
+    if (closedOwnFile)
+        testreport::journal::RecordClosed(*this);
 }
 
 // A record that shares another record's handle only lets go of it.
