@@ -158,7 +158,7 @@ bool ParseMeta(const std::vector<std::string_view>& f, MetaItem& item)
 
 bool ParseRecord(const std::vector<std::string_view>& f, RecordState& r)
 {
-    return f.size() == 14 && ParseNumber(f[1], r.position) && r.position > 0 &&
+    return f.size() == 13 && ParseNumber(f[1], r.position) && r.position > 0 &&
            ParseText(f[2], r.name) && ParseNumber(f[3], r.status) && ParseNumber(f[4], r.aborts) &&
            ParseNumber(f[5], r.failures) && ParseNumber(f[6], r.warnings) &&
            ParseNumber(f[7], r.infos) && ParseNumber(f[8], r.unknowns) &&

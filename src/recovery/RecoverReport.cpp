@@ -293,7 +293,7 @@ private:
         }
         suite.AddMeta("Recovered",
                       std::string(std::string_view(CurrentTimeToString("%Y-%m-%d %H:%M:%S"))));
-        if (!m_Journal.present)
+        if (!m_Journal.present && !m_Journal.broken)
             suite.AddMeta("Recovered-Journal", "none: the run kept no journal");
         else if (m_Journal.broken)
             suite.AddMeta("Recovered-Journal",
