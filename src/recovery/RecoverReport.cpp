@@ -234,6 +234,16 @@ public:
             Fail("The run in " + platform::Utf8FromPath(m_LogDirectory) + " is still alive.");
 
         ReadJournal();
+        if (!m_NameFromJournal)
+        {
+            // Without the run's name, any finished report here is the run's: the clean-up
+            // may have removed the journal before it died.
+            for (const fs::directory_entry& entry : fs::directory_iterator(m_LogDirectory))
+            {
+                if (entry.path().extension() == ".html" && EndsWithTail(entry.path()))
+                    return PathText(entry.path());
+            }
+        }
         const fs::path report =
             m_LogDirectory / platform::PathFromNarrow(*m_Settings.logFileName + ".html");
         if (EndsWithTail(report))
@@ -263,6 +273,7 @@ private:
         if (m_Journal.settings && m_Journal.settings->logFileName)
         {
             m_Settings = *m_Journal.settings;
+            m_NameFromJournal = true;
             return;
         }
         fs::path directory = m_LogDirectory;
@@ -444,6 +455,7 @@ private:
     fs::path m_Temp;
     JournalContents m_Journal;
     SuiteSettings m_Settings;
+    bool m_NameFromJournal = false;
     WorkFiles m_Work;
 };
 
