@@ -91,10 +91,22 @@ CTestSuiteLog::CTestSuiteLog(const char* logName, const char* subPath, const cha
     m_LogDirectoryName.set(basic_sv_wrap<char>(platform::NarrowFromPath(directory)));
 
     const std::filesystem::path temp = directory / platform::PathFromNarrow("temp");
+    const std::filesystem::path report =
+        directory /
+        platform::PathFromNarrow(std::string(std::string_view(m_LogFileName)) + ".html");
     bool created = false;
     const int code = platform::CreateDirectoryTree(temp, created);
     if (!created)
         RaiseTempDirectoryFailure(directory, code);
+    // An earlier run of the same second has finished and removed its temporary directory;
+    // going on would empty its report. The check follows the creation, which only one run
+    // of the same names can win.
+    std::error_code ignored;
+    if (std::filesystem::exists(report, ignored))
+    {
+        std::filesystem::remove(temp, ignored);
+        RaiseTempDirectoryFailure(directory, platform::kAlreadyExistsError);
+    }
     m_TempDirectoryName.set(basic_sv_wrap<char>(platform::NarrowFromPath(temp)));
 }
 
