@@ -104,7 +104,7 @@ TEST(SuitePlatformNames, RunThatWouldOverwriteAnEarlierReportFailsWithEexist)
     testsupport::DocumentsSandbox sandbox;
     const auto collision = RunTwiceInOneSecond(sandbox.uniqueSubPath());
     ASSERT_TRUE(collision.has_value());
-    EXPECT_EQ("Error creating temporary log directory: " + collision->logDirectory.string() +
+    EXPECT_EQ("Error creating temporary log directory: " + collision->logDirectory +
                   ".\nError code: " + std::to_string(EEXIST) + " (" + std::strerror(EEXIST) + ")",
               collision->message);
 }

@@ -17,9 +17,9 @@ namespace suitetest
 
 struct SameSecondCollision
 {
-    std::filesystem::path logDirectory; // the first run's
-    std::string firstReport;            // its report's bytes
-    std::string message;                // what refused the second run
+    std::string logDirectory; // the first run's, as GetLogDirectoryName gives it
+    std::string firstReport;  // its report's bytes
+    std::string message;      // what refused the second run
 };
 
 // Runs a whole suite (report written, temporary files removed, suite destroyed) and then

@@ -276,13 +276,12 @@ TEST(SuiteConstruction, RunThatWouldOverwriteAnEarlierReportIsRefused)
     const auto collision = RunTwiceInOneSecond(sandbox.uniqueSubPath());
     ASSERT_TRUE(collision.has_value());
     const std::string prefix =
-        "Error creating temporary log directory: " + collision->logDirectory.string() +
-        ".\nError code: ";
+        "Error creating temporary log directory: " + collision->logDirectory + ".\nError code: ";
     EXPECT_EQ(prefix, collision->message.substr(0, prefix.size())) << collision->message;
     EXPECT_NE(std::string::npos, collision->message.find(" (")) << collision->message;
     EXPECT_EQ(')', collision->message.back());
     // Only the first run's report is there, untouched.
-    std::vector<fs::path> entries(fs::directory_iterator(collision->logDirectory),
+    std::vector<fs::path> entries(fs::directory_iterator(fs::path(collision->logDirectory)),
                                   fs::directory_iterator{});
     ASSERT_EQ(1u, entries.size());
     EXPECT_EQ(collision->firstReport, testsupport::ReadFileBytes(entries.front()));
