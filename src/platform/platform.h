@@ -144,5 +144,7 @@ private:
 
 // The size of the file at the narrow path in bytes, or -1 when it cannot be found.
 std::int64_t FileSizeOf(const char* path) noexcept;
+// The size of an open stream's file in bytes as the system has it (what was flushed), or -1.
+std::int64_t FileSizeOf(std::FILE* file) noexcept;
 
 } // namespace platform

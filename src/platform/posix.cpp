@@ -301,4 +301,14 @@ std::int64_t FileSizeOf(const char* path) noexcept
     return static_cast<std::int64_t>(info.st_size);
 }
 
+std::int64_t FileSizeOf(std::FILE* file) noexcept
+{
+    struct stat info
+    {
+    };
+    if (!file || ::fstat(::fileno(file), &info) != 0)
+        return -1;
+    return static_cast<std::int64_t>(info.st_size);
+}
+
 } // namespace platform

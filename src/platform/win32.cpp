@@ -10,8 +10,10 @@
 #include <shlobj.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <io.h>
 #include <locale.h>
 #include <memory>
 #include <new>
@@ -516,6 +518,14 @@ std::int64_t FileSizeOf(const char* path) noexcept
     if (!::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data))
         return -1;
     return (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+std::int64_t FileSizeOf(std::FILE* file) noexcept
+{
+    if (!file)
+        return -1;
+    const __int64 size = ::_filelengthi64(::_fileno(file));
+    return size < 0 ? -1 : static_cast<std::int64_t>(size);
 }
 
 } // namespace platform

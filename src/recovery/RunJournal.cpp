@@ -79,8 +79,10 @@ public:
     }
 
     // The record's line, unless the journal holds the same state for it already and its
-    // file is closed (so that its fragment cannot have grown since).
-    bool RecordLine(const CTestLog& record, std::uint64_t position, std::string& lines)
+    // file is closed (so that its fragment cannot have grown since). `fragmentSize` is -1
+    // when the file's size is still to be found.
+    bool RecordLine(const CTestLog& record, std::uint64_t position, std::string& lines,
+                    std::int64_t fragmentSize = -1)
     {
         RecordState state = RecordStateOf(record, position);
         Guard guard(m_Lock);
@@ -89,7 +91,8 @@ public:
         RecordState& last = m_Records[position - 1];
         if (!record.IsOpen() && last.position == position && last.SameAs(state))
             return false;
-        state.fragmentSize = platform::FileSizeOf(record.TestFileName());
+        state.fragmentSize =
+            fragmentSize >= 0 ? fragmentSize : platform::FileSizeOf(record.TestFileName());
         lines += recovery::RecordLine(state);
         last = std::move(state);
         return true;
@@ -221,7 +224,6 @@ void RecordLeft(const CTestSuiteLog& suite, const CTestLog& record) noexcept
         const auto journal = Find(suite);
         if (!journal)
             return;
-        journal->Settings(SuiteLogAccess::Settings(suite));
         std::string line;
         if (journal->RecordLine(record, SuiteLogAccess::Tests(suite).size(), line))
             journal->Append(line);
@@ -231,7 +233,12 @@ void RecordLeft(const CTestSuiteLog& suite, const CTestLog& record) noexcept
     }
 }
 
-void RecordClosed(const CTestLog& record) noexcept
+bool Active() noexcept
+{
+    return g_JournalCount.load(std::memory_order_acquire) != 0;
+}
+
+void RecordClosed(const CTestLog& record, std::int64_t fragmentSize) noexcept
 {
     if (g_JournalCount.load(std::memory_order_acquire) == 0)
         return;
@@ -252,7 +259,7 @@ void RecordClosed(const CTestLog& record) noexcept
             }
         }
         std::string line;
-        if (journal && journal->RecordLine(record, position, line))
+        if (journal && journal->RecordLine(record, position, line, fragmentSize))
             journal->Append(line);
     }
     catch (...)

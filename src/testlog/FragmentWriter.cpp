@@ -128,9 +128,12 @@ void CTestLog::Open()
 void CTestLog::Close()
 {
     bool closedOwnFile = false;
+    std::int64_t size = -1;
     {
         Guard guard(g_FragmentFileLock);
         closedOwnFile = OpenFile() && m_OwnsFile;
+        if (closedOwnFile && testreport::journal::Active())
+            size = platform::FileSizeOf(OpenFile());
         try
         {
             CloseLocked();
@@ -143,7 +146,7 @@ void CTestLog::Close()
     }
     // Outside the fragment lock: the journal has a lock of its own.
     if (closedOwnFile)
-        testreport::journal::RecordClosed(*this);
+        testreport::journal::RecordClosed(*this, size);
 }
 
 // A record that shares another record's handle only lets go of it. The owner first tells
