@@ -76,7 +76,8 @@ std::string UserName();
 bool LocalTime(std::time_t time, std::tm& local) noexcept;
 
 // strftime in the C locale, whatever locale the application has set. Returns the number
-// of characters written (0 when `size` is too small or nothing was written).
+// of characters written (0 when `size` is too small or nothing was written). "%#x" is not
+// passed here: TimeToString expands it to the English long date first.
 std::size_t FormatTimeInCLocale(char* buffer, std::size_t size, const char* format,
                                 const std::tm& time) noexcept;
 

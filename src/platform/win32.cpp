@@ -336,7 +336,8 @@ std::string ExpandCLocaleConversions(const char* format, const std::tm& time)
                 alternate ? "%A, %B %#d, %Y %H:%M:%S" : "%m/%d/%y %H:%M:%S", time);
             break;
         case 'x':
-            expanded += ExpandCLocaleConversions(alternate ? "%A, %B %#d, %Y" : "%m/%d/%y", time);
+            // "%#x" never arrives: TimeToString writes the long date itself.
+            expanded += ExpandCLocaleConversions("%m/%d/%y", time);
             break;
         case 'X':
             expanded += "%H:%M:%S";
