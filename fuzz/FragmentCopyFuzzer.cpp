@@ -30,15 +30,14 @@ std::string ExpectedCopy(std::string_view fragment)
     std::string out;
     bool headPending = true;
     std::size_t start = 0;
-    while (start < fragment.size())
+    // Runs of empty lines are passed over in one step: the padding in front is a block long.
+    while ((start = fragment.find_first_not_of('\n', start)) != std::string_view::npos)
     {
         std::size_t end = fragment.find('\n', start);
         if (end == std::string_view::npos)
             end = fragment.size();
         const std::string_view line = fragment.substr(start, end - start);
         start = end + 1;
-        if (line.empty())
-            continue;
         if (headPending)
         {
             headPending = false;
