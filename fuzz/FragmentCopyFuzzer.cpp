@@ -64,9 +64,9 @@ std::string Copied(testreport::FragmentCopier& copier, std::ostringstream& repor
 void CheckCopy(const std::string& fragment, const std::string& copied)
 {
     const std::string expected = ExpectedCopy(fragment);
-    const std::string shown = fragment.size() > 4096
-                                  ? Quoted(std::string_view(fragment).substr(fragment.size() - 4096))
-                                  : Quoted(fragment);
+    const std::string shown =
+        fragment.size() > 4096 ? Quoted(std::string_view(fragment).substr(fragment.size() - 4096))
+                               : Quoted(fragment);
     FUZZ_CHECK(copied.size() <= fragment.size() + 1,
                "the copy is longer than the fragment and a line end; fragment (end) " + shown);
     FUZZ_CHECK(copied == expected, "copied " + Quoted(copied) + "\nexpected " + Quoted(expected) +

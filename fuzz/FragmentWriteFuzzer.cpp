@@ -150,9 +150,9 @@ std::wstring ConsumeWide(FuzzedDataProvider& in, std::size_t maxUnits)
 
 TEST_STATUS ConsumeStatus(FuzzedDataProvider& in)
 {
-    static const TEST_STATUS kStatuses[] = {
-        TS_FAIL, TS_FAIL_INFO, TS_ABORT, TS_WARNING, TS_UNKNOWN, TS_INFO, TS_PASS,
-        TS_FAIL | TS_WARNING, TS_INFO | TS_ABORT};
+    static const TEST_STATUS kStatuses[] = {TS_FAIL,    TS_FAIL_INFO,         TS_ABORT,
+                                            TS_WARNING, TS_UNKNOWN,           TS_INFO,
+                                            TS_PASS,    TS_FAIL | TS_WARNING, TS_INFO | TS_ABORT};
     const std::size_t pick = in.ConsumeIntegralInRange<std::size_t>(0, std::size(kStatuses));
     if (pick == std::size(kStatuses))
         return static_cast<TEST_STATUS>(in.ConsumeIntegral<std::uint32_t>());
@@ -163,7 +163,7 @@ struct WrittenMessage
 {
     TEST_STATUS status;
     bool wide;
-    std::string message;            // as UTF-8 where it came in wide
+    std::string message;              // as UTF-8 where it came in wide
     std::optional<std::string> style; // likewise; none when no style was passed
 };
 
@@ -190,8 +190,7 @@ std::size_t CheckMessageLine(const std::string& fragment, std::size_t pos,
     FUZZ_CHECK(fuzzsupport::HtmlUnescape(content, unescaped),
                "raw markup or a stray & in the content " + Quoted(content) + ": " + context);
     FUZZ_CHECK(unescaped == written.message,
-               "the content " + Quoted(content) + " does not read back as the message: " +
-                   context);
+               "the content " + Quoted(content) + " does not read back as the message: " + context);
     FUZZ_CHECK(content == fuzzsupport::ReferenceHtmlEscape(written.message),
                "the content is not the escaped message: " + context);
 
@@ -202,8 +201,8 @@ std::size_t CheckMessageLine(const std::string& fragment, std::size_t pos,
     const std::string_view line(fragment.data() + pos, end - pos);
 
     // A message line keeps the line breaks of the message and of the style, and adds one.
-    const std::size_t breaks = 1 + CountOf(written.message, '\n') +
-                               (written.style ? CountOf(*written.style, '\n') : 0);
+    const std::size_t breaks =
+        1 + CountOf(written.message, '\n') + (written.style ? CountOf(*written.style, '\n') : 0);
     FUZZ_CHECK(CountOf(line, '\n') == breaks,
                "the line spans " + std::to_string(CountOf(line, '\n')) + " text lines, not " +
                    std::to_string(breaks) + ": " + context);
@@ -235,8 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             {
                 const std::wstring style = hasStyle ? ConsumeWide(in, 16) : std::wstring();
                 const std::wstring message = ConsumeWide(in, 256);
-                record.Write(written.status, message.c_str(),
-                             hasStyle ? style.c_str() : nullptr);
+                record.Write(written.status, message.c_str(), hasStyle ? style.c_str() : nullptr);
                 written.message = ExpectedUtf8(message);
                 if (hasStyle)
                     written.style = ExpectedUtf8(style);

@@ -17,8 +17,8 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cctype>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <set>
 #include <string>
@@ -132,7 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The arguments are zero-terminated texts: each ends at its first zero.
     const std::string name = logName.c_str();
     const char* folderArgument = folderKind == 0 ? nullptr : folder.c_str();
-    std::string subPath = std::string(rooted == 1 ? "/" : rooted == 2 ? "\\" : "") +
+    std::string subPath = std::string(rooted == 1   ? "/"
+                                      : rooted == 2 ? "\\"
+                                                    : "") +
                           subPathInput.c_str();
     if (!subPath.empty() && (subPath.front() == '/' || subPath.front() == '\\'))
         subPath = (sandbox.root() / "rooted").string() + subPath;
@@ -163,8 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string failure;
         try
         {
-            suite.emplace(name.c_str(), subPath.c_str(), folderArgument, hasTestsToRun,
-                          "fuzz");
+            suite.emplace(name.c_str(), subPath.c_str(), folderArgument, hasTestsToRun, "fuzz");
         }
         catch (const CZKRunTimeException& e)
         {
@@ -199,8 +200,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // The message names the log directory, its date stamp included, and a code
             // other than 0: nothing stood in the way in an emptied sandbox.
             const std::string shown = "construction failed with " + Quoted(failure) + context;
-            const std::string opening = "Error creating temporary log directory: " +
-                                        Join(beforeStamp, "");
+            const std::string opening =
+                "Error creating temporary log directory: " + Join(beforeStamp, "");
             FUZZ_CHECK(failure.compare(0, opening.size(), opening) == 0, shown);
             const std::string stamp = failure.substr(opening.size(), 19);
             FUZZ_CHECK(IsDateStamp(stamp), shown);

@@ -93,9 +93,8 @@ std::string ExpectedMessageLine(std::size_t index)
 
 TEST_STATUS ConsumeStatus(FuzzedDataProvider& in)
 {
-    static const TEST_STATUS kStatuses[] = {TS_PASS,  TS_INFO,    TS_WARNING,
-                                            TS_FAIL,  TS_ABORT,   TS_FAIL_INFO,
-                                            TS_UNKNOWN, TS_INFO | TS_ABORT};
+    static const TEST_STATUS kStatuses[] = {TS_PASS,  TS_INFO,      TS_WARNING, TS_FAIL,
+                                            TS_ABORT, TS_FAIL_INFO, TS_UNKNOWN, TS_INFO | TS_ABORT};
     const std::size_t pick = in.ConsumeIntegralInRange<std::size_t>(0, std::size(kStatuses));
     if (pick == std::size(kStatuses))
         return static_cast<TEST_STATUS>(in.ConsumeIntegral<std::uint32_t>());
@@ -106,7 +105,8 @@ TEST_STATUS ConsumeStatus(FuzzedDataProvider& in)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool withoutBreaks = [] {
+    static const bool withoutBreaks = []
+    {
         const char* value = std::getenv("TESTREPORT_FUZZ_NAMES_WITHOUT_BREAKS");
         return value && std::string(value) == "1";
     }();
@@ -150,8 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::string fragment = fuzzsupport::ReadFileBytes(test->TestFileName());
             const std::string expected =
                 kHeadPrefix + shownName + "<HR></DIV>\n" + ExpectedMessageLine(i);
-            FUZZ_CHECK(fragment == expected, "fragment " + Quoted(fragment) + "\nexpected " +
-                                                 Quoted(expected) + context);
+            FUZZ_CHECK(fragment == expected,
+                       "fragment " + Quoted(fragment) + "\nexpected " + Quoted(expected) + context);
         }
         suite.CreateReportFile();
 
