@@ -2,9 +2,6 @@
 // breaks, control bytes): the fragment head stays one line, and the report's test sections
 // are exactly the report header lines, with the name escaped, and the records' messages,
 // so that no text of a name ever reaches the report as markup.
-//
-// TESTREPORT_FUZZ_NAMES_WITHOUT_BREAKS=1 in the environment turns CR and LF in the names
-// into other bytes, for a library that still writes a name's line breaks into the head.
 #include "FuzzSupport.h"
 
 #include <testreport/TestSuiteLog.h>
@@ -12,7 +9,6 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -105,11 +101,6 @@ TEST_STATUS ConsumeStatus(FuzzedDataProvider& in)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool withoutBreaks = []
-    {
-        const char* value = std::getenv("TESTREPORT_FUZZ_NAMES_WITHOUT_BREAKS");
-        return value && std::string(value) == "1";
-    }();
     FuzzedDataProvider in(data, size);
     const fuzzsupport::Sandbox& sandbox = fuzzsupport::Sandbox::Get();
 
@@ -120,11 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Record record{in.ConsumeRandomLengthString(96), in.ConsumeBool(), ConsumeStatus(in)};
         // The name is a zero-terminated argument.
         record.name = record.name.c_str();
-        if (withoutBreaks)
-        {
-            for (char& c : record.name)
-                c = c == '\n' ? 'N' : c == '\r' ? 'R' : c;
-        }
         records.push_back(std::move(record));
     }
 

@@ -42,10 +42,6 @@ declare -A options=(
 )
 targets=(fragment_write fragment_copy suite_paths test_headers)
 
-# Until the fragment head writes a test name's line breaks as blanks, names without them
-# keep that one check out of the run.
-export TESTREPORT_FUZZ_NAMES_WITHOUT_BREAKS=1
-
 # The sandboxes of the targets (HOME and the files of each input) go below build/fuzz/tmp.
 rm -rf "$build/tmp" "$build/logs" "$build/artifacts"
 mkdir -p "$build/tmp" "$build/logs"
