@@ -4,8 +4,9 @@
 // directory is the stem, the sanitised folder name, the sub-path and the date stamp joined
 // by the path rules (a rooted sub-path replacing what stands before it); every directory
 // made is one level of that path, every level exists after a successful construction, and
-// nothing else is made. A construction that fails says so with the temporary-directory
-// message, naming the same log directory.
+// nothing else is made. The report is then one file in the log directory, and clean-up
+// removes the temporary directory. A construction that fails says so with the
+// temporary-directory message, naming the same log directory.
 //
 // Everything happens inside a private folder with HOME pointing into it. A rooted sub-path
 // is moved below that folder (it stays rooted); an input whose path would leave the folder
@@ -19,6 +20,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <ios>
 #include <optional>
 #include <set>
 #include <string>
@@ -90,21 +92,21 @@ bool IsDateStamp(const std::string& stamp)
     return true;
 }
 
-// Checks that every directory in the sandbox is HOME, an allowed level or below none of
-// them; returns nothing, fails on the first stray entry.
+// Fails on the first entry of the sandbox that is neither HOME, nor one of the levels, nor
+// the report file.
 void CheckNothingElseMade(const fuzzsupport::Sandbox& sandbox, const std::set<fs::path>& levels,
-                          const std::string& context)
+                          const std::optional<fs::path>& report, const std::string& context)
 {
     std::error_code error;
     for (fs::recursive_directory_iterator it(sandbox.root(), error), end; !error && it != end;
          it.increment(error))
     {
         const fs::path& path = it->path();
-        if (path == sandbox.home())
+        if (path == sandbox.home() || (report && Normal(path) == *report && it->is_regular_file()))
             continue;
         FUZZ_CHECK(it->is_directory() && !it->is_symlink(),
-                   "construction made something other than a directory: " + path.string() +
-                       context);
+                   "something other than a directory or the report was made: " +
+                       Quoted(path.string()) + context);
         FUZZ_CHECK(levels.count(Normal(path)) != 0,
                    "construction made a directory that is no level of its path: " +
                        Quoted(path.string()) + context);
@@ -119,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider in(data, size);
     const fuzzsupport::Sandbox& sandbox = fuzzsupport::Sandbox::Get();
 
-    const std::string logName = in.ConsumeRandomLengthString(128);
+    const std::string logName = in.ConsumeRandomLengthString(300);
     const int folderKind = in.ConsumeIntegralInRange(0, 2);
     const std::string folder = folderKind == 2 ? in.ConsumeRandomLengthString(64) : "";
     const int rooted = in.ConsumeIntegralInRange(0, 2);
@@ -162,6 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                 ", sub-path " + Quoted(subPath);
     {
         std::optional<CTestSuiteLog> suite;
+        std::optional<fs::path> report;
         std::string failure;
         try
         {
@@ -194,6 +197,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                            "level " + Quoted(level.string()) + " was not made" + context);
             const fs::path temp = Normal(Join(logDirectory, "temp"));
             FUZZ_CHECK(fs::is_empty(temp), "the temporary directory is not empty" + context);
+
+            // The report is one file in the log directory, whatever the log name held; it
+            // can only fail for a name or path longer than the system allows.
+            const std::string reportName = suite->GetLogFileName() + std::string(".html");
+            const fs::path reportFile = Normal(logDirectory) / reportName;
+            try
+            {
+                suite->CreateReportFile();
+                report = reportFile;
+            }
+            catch (const std::ios_base::failure&)
+            {
+                FUZZ_CHECK(reportName.size() > 255 ||
+                               logDirectory.size() + reportName.size() >= 4095,
+                           "the report could not be written" + context);
+            }
+            if (report)
+                FUZZ_CHECK(fs::is_regular_file(*report),
+                           "no report at " + Quoted(reportFile.string()) + context);
+            suite->AttemptDeleteTempFiles();
+            FUZZ_CHECK(!fs::exists(temp), "the temporary directory is still there" + context);
         }
         else
         {
@@ -213,7 +237,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(std::atoi(failure.c_str() + codeStart) != 0, shown);
             allowed = LevelsOf(Join(Join(beforeStamp, stamp), "temp"));
         }
-        CheckNothingElseMade(sandbox, allowed, context);
+        CheckNothingElseMade(sandbox, allowed, report, context);
     }
     sandbox.Clear();
     return 0;
