@@ -22,7 +22,9 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 . scripts/deps.sh
 
-ensure_packages cmake make clang libclang-rt-14-dev
+# libclang-rt-14-dev holds libFuzzer and the sanitizer runtimes; llvm-14 the symbolizer that
+# turns the stack of a failure into file and line.
+ensure_packages cmake make clang libclang-rt-14-dev llvm-14
 jobs=$(jobs_count)
 seconds=${FUZZ_SECONDS:-60}
 build=build/fuzz
@@ -47,6 +49,9 @@ rm -rf "$build/tmp" "$build/logs" "$build/artifacts"
 mkdir -p "$build/tmp" "$build/logs"
 export TMPDIR="$root/$build/tmp"
 export ASAN_OPTIONS="detect_leaks=1:quarantine_size_mb=64:${ASAN_OPTIONS:-}"
+if [ -x /usr/lib/llvm-14/bin/llvm-symbolizer ]; then
+    export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer
+fi
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 
 run_target() { # target
