@@ -52,6 +52,13 @@ std::filesystem::path SubPathFromNarrow(std::string_view text);
 // The path as UTF-8 text, for messages; never fails (unconvertible units become U+FFFD).
 std::string Utf8FromPath(const std::filesystem::path& path);
 
+// UTF-8 text to narrow text in the file-system code page and back, for callers that speak
+// UTF-8 only. Both directions are strict (a character the code page cannot hold, or an
+// invalid sequence, throws std::system_error carrying the platform's error code). On POSIX
+// the text is returned unchanged.
+std::string NarrowFromUtf8(std::string_view utf8);
+std::string Utf8FromNarrow(std::string_view narrow);
+
 // The current user's Documents folder. Returns 0 and sets `folder`, or a negative status
 // (an HRESULT on Windows).
 std::int32_t FindDocumentsFolder(std::filesystem::path& folder);
