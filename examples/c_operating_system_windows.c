@@ -19,7 +19,8 @@ void operating_system_text(char* buf, size_t cap)
     ZeroMemory(&info, sizeof info);
     info.dwOSVersionInfoSize = sizeof info;
     if (ntdll)
-        get_version = (rtl_get_version_function)(void (*)(void))GetProcAddress(ntdll, "RtlGetVersion");
+        get_version =
+            (rtl_get_version_function)(void (*)(void))GetProcAddress(ntdll, "RtlGetVersion");
     if (!get_version || get_version(&info) != 0)
     {
         snprintf(buf, cap, "Windows");

@@ -8,11 +8,11 @@
 #include <stdlib.h>
 
 /* Every call of the C interface is checked; the first failure ends the run with its text. */
-#define TRY(call)                                                                                 \
-    do                                                                                            \
-    {                                                                                             \
-        if ((call) != TR_OK)                                                                      \
-            return fail(#call);                                                                   \
+#define TRY(call)                                                                                  \
+    do                                                                                             \
+    {                                                                                              \
+        if ((call) != TR_OK)                                                                       \
+            return fail(#call);                                                                    \
     } while (0)
 
 static int fail(const char* call)
@@ -94,10 +94,11 @@ static int event_log(tr_suite* suite, int test)
         write_counted(suite, test, TR_STATUS_INFO,
                       "Register dump: <ctrl=0x1F> & <status=\"ready\"> (it's fine)", NULL) ||
         /* UTF-8: "Device label: Prüfgerät Ω-7 — “Zürich” lab" */
-        write_counted(suite, test, TR_STATUS_INFO,
-                      "Device label: Pr\xC3\xBC"
-                      "fger\xC3\xA4t \xCE\xA9-7 \xE2\x80\x94 \xE2\x80\x9CZ\xC3\xBCrich\xE2\x80\x9D lab",
-                      NULL) ||
+        write_counted(
+            suite, test, TR_STATUS_INFO,
+            "Device label: Pr\xC3\xBC"
+            "fger\xC3\xA4t \xCE\xA9-7 \xE2\x80\x94 \xE2\x80\x9CZ\xC3\xBCrich\xE2\x80\x9D lab",
+            NULL) ||
         write_counted(suite, test, TR_STATUS_FAIL_INFO,
                       "Temperature 71 \xC2\xB0"
                       "C, close to the 75 \xC2\xB0"
@@ -118,8 +119,10 @@ struct simulated_test
 static int record_suite(tr_suite* suite)
 {
     static const struct simulated_test tests[] = {
-        {"Power-on self-test", power_on_self_test}, {"Firmware version", firmware_version},
-        {"Port voltages", port_voltages},           {"Reset under load", reset_under_load},
+        {"Power-on self-test", power_on_self_test},
+        {"Firmware version", firmware_version},
+        {"Port voltages", port_voltages},
+        {"Reset under load", reset_under_load},
         {"Event log", event_log},
     };
     char os_text[256];

@@ -163,16 +163,17 @@ def _in(text):
 
 
 def _out(function, *arguments):
-    """A text result by the buffer rule: ask the length, then read it whole."""
+    """A text result by the buffer rule: one call with room for most texts, another with
+    the full length when it did not fit (a copy is then made twice: it replaces itself)."""
+    capacity = 512
     length = ctypes.c_size_t(0)
-    function(None, 0, ctypes.byref(length), *arguments)
     while True:
-        capacity = length.value + 1
         buffer = ctypes.create_string_buffer(capacity)
         function(buffer, capacity, ctypes.byref(length), *arguments)
         if length.value < capacity:
             # Names and paths may hold bytes that are not UTF-8 on POSIX: keep them.
             return buffer.raw[:length.value].decode("utf-8", "surrogateescape")
+        capacity = length.value + 1
 
 
 def _int_out(function, *arguments):

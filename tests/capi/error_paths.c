@@ -50,8 +50,8 @@ static const char* report_line(const char* path, const char* prefix)
 
 static void check_library(void)
 {
-    static const int codes[] = {TR_OK,         TR_EINVAL,   TR_ENOMEM, TR_EIO,      TR_EDOCUMENTS,
-                                TR_ETEMPDIR,   TR_ECONVERT, TR_ERANGE, TR_EINTERNAL};
+    static const int codes[] = {TR_OK,       TR_EINVAL,   TR_ENOMEM, TR_EIO,      TR_EDOCUMENTS,
+                                TR_ETEMPDIR, TR_ECONVERT, TR_ERANGE, TR_EINTERNAL};
     size_t i, j;
     CHECK(tr_version() == TR_VERSION_NUMBER);
     CHECK(strcmp(tr_last_error(), "") == 0);
@@ -88,15 +88,14 @@ static void check_null_arguments(tr_suite* suite)
                      "tr_suite_log_stats: warnings is null");
     CHECK_FAILS_WITH(tr_test_write(suite, 1, TR_STATUS_INFO, NULL, NULL), TR_EINVAL,
                      "tr_test_write: message is null");
-    CHECK_FAILS_WITH(tr_test_is_open(&value, NULL, 1), TR_EINVAL,
-                     "tr_test_is_open: suite is null");
+    CHECK_FAILS_WITH(tr_test_is_open(&value, NULL, 1), TR_EINVAL, "tr_test_is_open: suite is null");
     CHECK_FAILS_WITH(tr_suite_log_directory(NULL, 8, &length, suite), TR_EINVAL,
                      "tr_suite_log_directory: buf is null");
     CHECK_FAILS_WITH(tr_suite_log_directory(text_buffer, sizeof text_buffer, NULL, suite),
                      TR_EINVAL, "tr_suite_log_directory: len is null");
-    CHECK_FAILS_WITH(tr_suite_copy_to_log_dir(text_buffer, sizeof text_buffer, &length, suite,
-                                              NULL),
-                     TR_EINVAL, "tr_suite_copy_to_log_dir: source is null");
+    CHECK_FAILS_WITH(
+        tr_suite_copy_to_log_dir(text_buffer, sizeof text_buffer, &length, suite, NULL), TR_EINVAL,
+        "tr_suite_copy_to_log_dir: source is null");
     tr_suite_free(NULL);
 }
 
@@ -188,13 +187,17 @@ static void check_dut_replacement(void)
     if (!suite)
         return;
     CHECK(tr_suite_set_dut_info_exists(suite, 1) == TR_OK);
-    CHECK(tr_suite_set_dut_tid(suite, "A\xff" "B\xe2\x82" "C\xed\xa0\x80" "D\xe2\x82\xac") ==
-          TR_OK);
+    CHECK(tr_suite_set_dut_tid(suite, "A\xff"
+                                      "B\xe2\x82"
+                                      "C\xed\xa0\x80"
+                                      "D\xe2\x82\xac") == TR_OK);
     CHECK(tr_suite_create_report(suite) == TR_OK);
     CHECK(tr_suite_report_path(report, sizeof report, &length, suite) == TR_OK);
     CHECK(strcmp(report_line(report, "\t<DIV><STRONG>TEST ID NUMBER (TID)</STRONG>"),
                  "\t<DIV><STRONG>TEST ID NUMBER (TID)</STRONG>: "
-                 "A\xef\xbf\xbd" "B\xef\xbf\xbd" "C\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"
+                 "A\xef\xbf\xbd"
+                 "B\xef\xbf\xbd"
+                 "C\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"
                  "D\xe2\x82\xac<BR></DIV>") == 0);
     CHECK(tr_suite_delete_temp_files(suite) == TR_OK);
     tr_suite_free(suite);
