@@ -1,6 +1,8 @@
 // The thread-local last error text and the fixed texts of the result codes.
 #include "capi/ErrorState.h"
 
+#include "capi/TextArgs.h"
+
 #include <string>
 
 namespace capi
@@ -43,6 +45,18 @@ int RecordFailure(int code, const char* function, const char* text) noexcept
         t_LastErrorLost = true;
     }
     return code;
+}
+
+int RecordNarrowFailure(int code, const char* text) noexcept
+{
+    try
+    {
+        return RecordFailure(code, Utf8Message(text).c_str());
+    }
+    catch (...)
+    {
+        return RecordFailure(code, text);
+    }
 }
 
 } // namespace capi

@@ -38,6 +38,10 @@ private:
 // returns `code`.
 int RecordFailure(int code, const char* text) noexcept;
 int RecordFailure(int code, const char* function, const char* text) noexcept;
+// As RecordFailure for a text in the file-system code page (the construction and copy
+// failures quote paths and system messages in it): stored as UTF-8, or unchanged when it
+// does not convert.
+int RecordNarrowFailure(int code, const char* text) noexcept;
 
 // Runs `body` and turns whatever it throws into a result code and the thread's error
 // text. The order matters: ios_base::failure and filesystem_error are system_errors, and
@@ -65,11 +69,11 @@ int Guard(const char* function, Body&& body) noexcept
     }
     catch (const CZKRunTimeException& error)
     {
-        return RecordFailure(TR_ETEMPDIR, error.what());
+        return RecordNarrowFailure(TR_ETEMPDIR, error.what());
     }
     catch (const CZKException& error)
     {
-        return RecordFailure(TR_EDOCUMENTS, error.what());
+        return RecordNarrowFailure(TR_EDOCUMENTS, error.what());
     }
     catch (const std::filesystem::filesystem_error& error)
     {

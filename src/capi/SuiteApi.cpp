@@ -34,42 +34,43 @@ const CTestSuiteLog& Suite(const tr_suite* suite)
 namespace
 {
 
-int SetFlag(const char* function, int* out, const tr_suite* suite,
-            bool (CTestSuiteLog::*read)() const noexcept)
+template <class Access>
+int SetFlag(const char* function, int* out, const tr_suite* suite, Access read)
 {
     return Guard(function,
                  [&]
                  {
                      const CTestSuiteLog& log = Suite(suite);
-                     *Require(out, "out") = (log.*read)() ? 1 : 0;
+                     *Require(out, "out") = read(log) ? 1 : 0;
                  });
 }
 
-int SetCount(const char* function, int* out, const tr_suite* suite,
-             int (CTestSuiteLog::*read)() const noexcept)
+template <class Access>
+int SetCount(const char* function, int* out, const tr_suite* suite, Access read)
 {
     return Guard(function,
                  [&]
                  {
                      const CTestSuiteLog& log = Suite(suite);
-                     *Require(out, "out") = (log.*read)();
+                     *Require(out, "out") = read(log);
                  });
 }
 
 // Names and paths come back from the C++ API in the file-system code page.
+template <class Access>
 int PathOut(const char* function, char* buf, size_t cap, size_t* len, const tr_suite* suite,
-            const char* (CTestSuiteLog::*read)() const noexcept)
+            Access read)
 {
     return Guard(function,
                  [&]
                  {
                      const CTestSuiteLog& log = Suite(suite);
-                     CopyOut(buf, cap, len, capi::Utf8FromNarrowPath((log.*read)()));
+                     CopyOut(buf, cap, len, capi::Utf8FromNarrowPath(read(log)));
                  });
 }
 
-int SetDutText(const char* function, tr_suite* suite, const char* text,
-               void (CTestSuiteLog::*store)(const wchar_t*))
+template <class Access>
+int SetDutText(const char* function, tr_suite* suite, const char* text, Access store)
 {
     return Guard(function,
                  [&]
@@ -77,11 +78,11 @@ int SetDutText(const char* function, tr_suite* suite, const char* text,
                      CTestSuiteLog& log = Suite(suite);
                      if (!text)
                      {
-                         (log.*store)(nullptr);
+                         store(log, nullptr);
                          return;
                      }
                      const std::wstring wide = capi::WideFromUtf8(text);
-                     (log.*store)(wide.c_str());
+                     store(log, wide.c_str());
                  });
 }
 
@@ -117,25 +118,29 @@ extern "C" void tr_suite_free(tr_suite* suite) noexcept
 extern "C" int tr_suite_log_directory(char* buf, size_t cap, size_t* len,
                                       const tr_suite* suite) noexcept
 {
-    return PathOut(__func__, buf, cap, len, suite, &CTestSuiteLog::GetLogDirectoryName);
+    return PathOut(__func__, buf, cap, len, suite,
+                   [](const CTestSuiteLog& log) { return log.GetLogDirectoryName(); });
 }
 
 extern "C" int tr_suite_log_file_name(char* buf, size_t cap, size_t* len,
                                       const tr_suite* suite) noexcept
 {
-    return PathOut(__func__, buf, cap, len, suite, &CTestSuiteLog::GetLogFileName);
+    return PathOut(__func__, buf, cap, len, suite,
+                   [](const CTestSuiteLog& log) { return log.GetLogFileName(); });
 }
 
 extern "C" int tr_suite_log_file_name_stem(char* buf, size_t cap, size_t* len,
                                            const tr_suite* suite) noexcept
 {
-    return PathOut(__func__, buf, cap, len, suite, &CTestSuiteLog::GetLogFileNameStem);
+    return PathOut(__func__, buf, cap, len, suite,
+                   [](const CTestSuiteLog& log) { return log.GetLogFileNameStem(); });
 }
 
 extern "C" int tr_suite_log_file_name_date_stamp(char* buf, size_t cap, size_t* len,
                                                  const tr_suite* suite) noexcept
 {
-    return PathOut(__func__, buf, cap, len, suite, &CTestSuiteLog::GetLogFileNameDateStamp);
+    return PathOut(__func__, buf, cap, len, suite,
+                   [](const CTestSuiteLog& log) { return log.GetLogFileNameDateStamp(); });
 }
 
 extern "C" int tr_suite_report_path(char* buf, size_t cap, size_t* len,
@@ -184,22 +189,26 @@ extern "C" int tr_suite_set_dut_info_exists(tr_suite* suite, int exists) noexcep
 
 extern "C" int tr_suite_set_dut_tid(tr_suite* suite, const char* text) noexcept
 {
-    return SetDutText(__func__, suite, text, &CTestSuiteLog::DUTInfoTID);
+    return SetDutText(__func__, suite, text,
+                      [](CTestSuiteLog& log, const wchar_t* wide) { log.DUTInfoTID(wide); });
 }
 
 extern "C" int tr_suite_set_dut_room_number(tr_suite* suite, const char* text) noexcept
 {
-    return SetDutText(__func__, suite, text, &CTestSuiteLog::DUTInfoRoomNumber);
+    return SetDutText(__func__, suite, text,
+                      [](CTestSuiteLog& log, const wchar_t* wide) { log.DUTInfoRoomNumber(wide); });
 }
 
 extern "C" int tr_suite_set_dut_test_bed(tr_suite* suite, const char* text) noexcept
 {
-    return SetDutText(__func__, suite, text, &CTestSuiteLog::DUTInfoTestBed);
+    return SetDutText(__func__, suite, text,
+                      [](CTestSuiteLog& log, const wchar_t* wide) { log.DUTInfoTestBed(wide); });
 }
 
 extern "C" int tr_suite_set_dut_comments(tr_suite* suite, const char* text) noexcept
 {
-    return SetDutText(__func__, suite, text, &CTestSuiteLog::DUTInfoComments);
+    return SetDutText(__func__, suite, text,
+                      [](CTestSuiteLog& log, const wchar_t* wide) { log.DUTInfoComments(wide); });
 }
 
 extern "C" int tr_suite_set_release_build(tr_suite* suite, int release_build) noexcept
@@ -235,22 +244,25 @@ extern "C" int tr_suite_record_count(int* out, const tr_suite* suite) noexcept
 
 extern "C" int tr_suite_test_count(int* out, const tr_suite* suite) noexcept
 {
-    return SetCount(__func__, out, suite, &CTestSuiteLog::TestCount);
+    return SetCount(__func__, out, suite, [](const CTestSuiteLog& log) { return log.TestCount(); });
 }
 
 extern "C" int tr_suite_passed_test_count(int* out, const tr_suite* suite) noexcept
 {
-    return SetCount(__func__, out, suite, &CTestSuiteLog::PassedTestCount);
+    return SetCount(__func__, out, suite,
+                    [](const CTestSuiteLog& log) { return log.PassedTestCount(); });
 }
 
 extern "C" int tr_suite_failed_test_count(int* out, const tr_suite* suite) noexcept
 {
-    return SetCount(__func__, out, suite, &CTestSuiteLog::FailedTestCount);
+    return SetCount(__func__, out, suite,
+                    [](const CTestSuiteLog& log) { return log.FailedTestCount(); });
 }
 
 extern "C" int tr_suite_passed(int* out, const tr_suite* suite) noexcept
 {
-    return SetFlag(__func__, out, suite, &CTestSuiteLog::SuitePassed);
+    return SetFlag(__func__, out, suite,
+                   [](const CTestSuiteLog& log) { return log.SuitePassed(); });
 }
 
 extern "C" int tr_suite_log_stats(uint32_t* aborts, uint32_t* failures, uint32_t* warnings,
@@ -274,12 +286,14 @@ extern "C" int tr_suite_set_aborted_by_user(tr_suite* suite) noexcept
 
 extern "C" int tr_suite_is_aborted_by_user(int* out, const tr_suite* suite) noexcept
 {
-    return SetFlag(__func__, out, suite, &CTestSuiteLog::IsAbortedByUser);
+    return SetFlag(__func__, out, suite,
+                   [](const CTestSuiteLog& log) { return log.IsAbortedByUser(); });
 }
 
 extern "C" int tr_suite_has_tests_to_run(int* out, const tr_suite* suite) noexcept
 {
-    return SetFlag(__func__, out, suite, &CTestSuiteLog::HasTestsToRun);
+    return SetFlag(__func__, out, suite,
+                   [](const CTestSuiteLog& log) { return log.HasTestsToRun(); });
 }
 
 extern "C" int tr_suite_phase(uint32_t* out, const tr_suite* suite) noexcept
@@ -328,7 +342,7 @@ extern "C" int tr_suite_copy_to_log_dir(char* buf, size_t cap, size_t* len, cons
                      catch (const CZKRunTimeException& error)
                      {
                          // A failed copy is a file failure, not the temporary directory's.
-                         throw capi::CapiError(TR_EIO, error.what(), false);
+                         throw capi::CapiError(TR_EIO, capi::Utf8Message(error.what()), false);
                      }
                      CopyOut(buf, cap, len, capi::Utf8FromNarrowPath(copy ? copy->get() : nullptr));
                  });

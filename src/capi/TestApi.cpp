@@ -47,44 +47,39 @@ const CTestLog& Record(const tr_suite* suite, int index)
 namespace
 {
 
-int Act(const char* function, tr_suite* suite, int index, void (CTestLog::*action)())
+template <class Access>
+int Act(const char* function, tr_suite* suite, int index, Access action)
 {
-    return Guard(function, [&] { (Record(suite, index).*action)(); });
+    return Guard(function, [&] { action(Record(suite, index)); });
 }
 
-int ActNoexcept(const char* function, tr_suite* suite, int index,
-                void (CTestLog::*action)() noexcept)
-{
-    return Guard(function, [&] { (Record(suite, index).*action)(); });
-}
-
-int ReadFlag(const char* function, int* out, const tr_suite* suite, int index,
-             bool (CTestLog::*read)() const noexcept)
+template <class Access>
+int ReadFlag(const char* function, int* out, const tr_suite* suite, int index, Access read)
 {
     return Guard(function,
                  [&]
                  {
                      const CTestLog& record = Record(suite, index);
-                     *Require(out, "out") = (record.*read)() ? 1 : 0;
+                     *Require(out, "out") = read(record) ? 1 : 0;
                  });
 }
 
-int ReadCounter(const char* function, uint32_t* out, const tr_suite* suite, int index,
-                std::uint32_t (CTestLog::*read)() const noexcept)
+template <class Access>
+int ReadCounter(const char* function, uint32_t* out, const tr_suite* suite, int index, Access read)
 {
     return Guard(function,
                  [&]
                  {
                      const CTestLog& record = Record(suite, index);
-                     *Require(out, "out") = (record.*read)();
+                     *Require(out, "out") = read(record);
                  });
 }
 
-int SetTime(const char* function, tr_suite* suite, int index, int64_t ticks,
-            void (CTestLog::*store)(ZkTimePoint) noexcept)
+template <class Access>
+int SetTime(const char* function, tr_suite* suite, int index, int64_t ticks, Access store)
 {
     return Guard(function,
-                 [&] { (Record(suite, index).*store)(ZkTimePoint(ZkTimePoint::duration(ticks))); });
+                 [&] { store(Record(suite, index), ZkTimePoint(ZkTimePoint::duration(ticks))); });
 }
 
 } // namespace
@@ -93,7 +88,7 @@ int SetTime(const char* function, tr_suite* suite, int index, int64_t ticks,
 
 extern "C" int tr_test_generate_temp_header(tr_suite* suite, int index) noexcept
 {
-    return Act(__func__, suite, index, &CTestLog::GenerateTempHeader);
+    return Act(__func__, suite, index, [](CTestLog& record) { record.GenerateTempHeader(); });
 }
 
 extern "C" int tr_test_write(tr_suite* suite, int index, uint32_t status, const char* message,
@@ -110,17 +105,18 @@ extern "C" int tr_test_write(tr_suite* suite, int index, uint32_t status, const 
 
 extern "C" int tr_test_open(tr_suite* suite, int index) noexcept
 {
-    return Act(__func__, suite, index, &CTestLog::Open);
+    return Act(__func__, suite, index, [](CTestLog& record) { record.Open(); });
 }
 
 extern "C" int tr_test_close(tr_suite* suite, int index) noexcept
 {
-    return Act(__func__, suite, index, &CTestLog::Close);
+    return Act(__func__, suite, index, [](CTestLog& record) { record.Close(); });
 }
 
 extern "C" int tr_test_is_open(int* out, const tr_suite* suite, int index) noexcept
 {
-    return ReadFlag(__func__, out, suite, index, &CTestLog::IsOpen);
+    return ReadFlag(__func__, out, suite, index,
+                    [](const CTestLog& record) { return record.IsOpen(); });
 }
 
 // Names
@@ -174,7 +170,8 @@ extern "C" int tr_test_set_status(tr_suite* suite, int index, uint32_t status) n
 
 extern "C" int tr_test_is_actual_test(int* out, const tr_suite* suite, int index) noexcept
 {
-    return ReadFlag(__func__, out, suite, index, &CTestLog::IsActualTest);
+    return ReadFlag(__func__, out, suite, index,
+                    [](const CTestLog& record) { return record.IsActualTest(); });
 }
 
 extern "C" int tr_test_set_actual_test(tr_suite* suite, int index, int is_actual_test) noexcept
@@ -184,89 +181,99 @@ extern "C" int tr_test_set_actual_test(tr_suite* suite, int index, int is_actual
 
 extern "C" int tr_test_is_aborted_by_user(int* out, const tr_suite* suite, int index) noexcept
 {
-    return ReadFlag(__func__, out, suite, index, &CTestLog::IsAbortedByUser);
+    return ReadFlag(__func__, out, suite, index,
+                    [](const CTestLog& record) { return record.IsAbortedByUser(); });
 }
 
 extern "C" int tr_test_set_aborted_by_user(tr_suite* suite, int index) noexcept
 {
-    return ActNoexcept(__func__, suite, index, &CTestLog::SetAbortedByUser);
+    return Act(__func__, suite, index, [](CTestLog& record) { record.SetAbortedByUser(); });
 }
 
 extern "C" int tr_test_points_to_failed_test(int* out, const tr_suite* suite, int index) noexcept
 {
-    return ReadFlag(__func__, out, suite, index, &CTestLog::PointsToFailedTest);
+    return ReadFlag(__func__, out, suite, index,
+                    [](const CTestLog& record) { return record.PointsToFailedTest(); });
 }
 
 // Counters
 
 extern "C" int tr_test_incr_aborts(tr_suite* suite, int index) noexcept
 {
-    return ActNoexcept(__func__, suite, index, &CTestLog::IncrAborts);
+    return Act(__func__, suite, index, [](CTestLog& record) { record.IncrAborts(); });
 }
 
 extern "C" int tr_test_incr_failures(tr_suite* suite, int index) noexcept
 {
-    return ActNoexcept(__func__, suite, index, &CTestLog::IncrFailures);
+    return Act(__func__, suite, index, [](CTestLog& record) { record.IncrFailures(); });
 }
 
 extern "C" int tr_test_incr_warnings(tr_suite* suite, int index) noexcept
 {
-    return ActNoexcept(__func__, suite, index, &CTestLog::IncrWarnings);
+    return Act(__func__, suite, index, [](CTestLog& record) { record.IncrWarnings(); });
 }
 
 extern "C" int tr_test_incr_info(tr_suite* suite, int index) noexcept
 {
-    return ActNoexcept(__func__, suite, index, &CTestLog::IncrInfo);
+    return Act(__func__, suite, index, [](CTestLog& record) { record.IncrInfo(); });
 }
 
 extern "C" int tr_test_incr_unknowns(tr_suite* suite, int index) noexcept
 {
-    return ActNoexcept(__func__, suite, index, &CTestLog::IncrUnknowns);
+    return Act(__func__, suite, index, [](CTestLog& record) { record.IncrUnknowns(); });
 }
 
 extern "C" int tr_test_abort_count(uint32_t* out, const tr_suite* suite, int index) noexcept
 {
-    return ReadCounter(__func__, out, suite, index, &CTestLog::AbortCount);
+    return ReadCounter(__func__, out, suite, index,
+                       [](const CTestLog& record) { return record.AbortCount(); });
 }
 
 extern "C" int tr_test_failure_count(uint32_t* out, const tr_suite* suite, int index) noexcept
 {
-    return ReadCounter(__func__, out, suite, index, &CTestLog::FailureCount);
+    return ReadCounter(__func__, out, suite, index,
+                       [](const CTestLog& record) { return record.FailureCount(); });
 }
 
 extern "C" int tr_test_warning_count(uint32_t* out, const tr_suite* suite, int index) noexcept
 {
-    return ReadCounter(__func__, out, suite, index, &CTestLog::WarningCount);
+    return ReadCounter(__func__, out, suite, index,
+                       [](const CTestLog& record) { return record.WarningCount(); });
 }
 
 extern "C" int tr_test_info_count(uint32_t* out, const tr_suite* suite, int index) noexcept
 {
-    return ReadCounter(__func__, out, suite, index, &CTestLog::InfoCount);
+    return ReadCounter(__func__, out, suite, index,
+                       [](const CTestLog& record) { return record.InfoCount(); });
 }
 
 extern "C" int tr_test_unknown_count(uint32_t* out, const tr_suite* suite, int index) noexcept
 {
-    return ReadCounter(__func__, out, suite, index, &CTestLog::UnknownCount);
+    return ReadCounter(__func__, out, suite, index,
+                       [](const CTestLog& record) { return record.UnknownCount(); });
 }
 
 extern "C" int tr_test_reset(tr_suite* suite, int index) noexcept
 {
-    return Act(__func__, suite, index, &CTestLog::Reset);
+    return Act(__func__, suite, index, [](CTestLog& record) { record.Reset(); });
 }
 
 // Times
 
 extern "C" int tr_test_set_start_time(tr_suite* suite, int index, int64_t ticks) noexcept
 {
-    return SetTime(__func__, suite, index, ticks, &CTestLog::StartTime);
+    return SetTime(__func__, suite, index, ticks,
+                   [](CTestLog& record, ZkTimePoint time) { record.StartTime(time); });
 }
 
 extern "C" int tr_test_set_stop_time(tr_suite* suite, int index, int64_t ticks) noexcept
 {
-    return SetTime(__func__, suite, index, ticks, &CTestLog::StopTime);
+    return SetTime(__func__, suite, index, ticks,
+                   [](CTestLog& record, ZkTimePoint time) { record.StopTime(time); });
 }
 
 extern "C" int tr_test_duration(uint32_t* out, const tr_suite* suite, int index) noexcept
 {
-    return ReadCounter(__func__, out, suite, index, &CTestLog::GetTestDuration);
+    return ReadCounter(__func__, out, suite, index,
+                       [](const CTestLog& record) { return record.GetTestDuration(); });
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 namespace capi
 {
@@ -19,6 +20,19 @@ NarrowPath::NarrowPath(const char* utf8)
 std::string Utf8FromNarrowPath(const char* narrow)
 {
     return narrow ? platform::Utf8FromNarrow(narrow) : std::string();
+}
+
+std::string Utf8Message(const char* narrow)
+{
+    const std::string text = narrow ? narrow : "";
+    try
+    {
+        return platform::Utf8FromNarrow(text);
+    }
+    catch (const std::system_error&)
+    {
+        return text;
+    }
 }
 
 void CopyOut(char* buf, std::size_t cap, std::size_t* len, std::string_view text)

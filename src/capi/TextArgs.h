@@ -27,6 +27,10 @@ private:
 // The UTF-8 form of a name or path that the C++ API returned; null is the empty text.
 std::string Utf8FromNarrowPath(const char* narrow);
 
+// A message of the C++ API that quotes paths or system texts in the file-system code
+// page, as UTF-8; unchanged when it does not convert.
+std::string Utf8Message(const char* narrow);
+
 // The snprintf rule: writes at most cap - 1 bytes of `text` and a zero into `buf` and
 // sets *len to the full length. `len` is required; `buf` may be null only when cap is 0.
 void CopyOut(char* buf, std::size_t cap, std::size_t* len, std::string_view text);
