@@ -65,6 +65,13 @@ std::filesystem::path SubPathFromNarrow(std::string_view text);
 // The path as UTF-8 text, for messages; never fails (unconvertible units become U+FFFD).
 std::string Utf8FromPath(const std::filesystem::path& path);
 
+// UTF-8 text to narrow text in the file-system code page and back, for callers that speak
+// UTF-8 only. Both directions are strict (a character the code page cannot hold, or an
+// invalid sequence, throws std::system_error carrying the platform's error code). On POSIX
+// the text is returned unchanged.
+std::string NarrowFromUtf8(std::string_view utf8);
+std::string Utf8FromNarrow(std::string_view narrow);
+
 // Sets `folder` to the current user's Documents folder. A failure's value is the status
 // that the construction failure shows: the HRESULT of the lookup on Windows; on POSIX, with
 // no home folder, the HRESULT of a missing file (0x80070002).

@@ -88,6 +88,16 @@ std::string Utf8FromPath(const std::filesystem::path& path)
     return path.native();
 }
 
+std::string NarrowFromUtf8(std::string_view utf8)
+{
+    return std::string(utf8);
+}
+
+std::string Utf8FromNarrow(std::string_view narrow)
+{
+    return std::string(narrow);
+}
+
 namespace
 {
 

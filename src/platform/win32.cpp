@@ -204,6 +204,16 @@ std::string NarrowFromPath(const std::filesystem::path& path)
     return NarrowFromWide(path.native(), FileSystemCodePage());
 }
 
+std::string NarrowFromUtf8(std::string_view utf8)
+{
+    return NarrowFromWide(WideFromNarrow(utf8, CP_UTF8), FileSystemCodePage());
+}
+
+std::string Utf8FromNarrow(std::string_view narrow)
+{
+    return NarrowFromWide(WideFromNarrow(narrow, FileSystemCodePage()), CP_UTF8);
+}
+
 std::filesystem::path SubPathFromNarrow(std::string_view text)
 {
     return PathFromNarrow(text);
