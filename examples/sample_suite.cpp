@@ -1,7 +1,5 @@
 // A sample test application: records a small simulated suite against a device and writes
 // the HTML report, then prints where it is.
-#include "OperatingSystem.h"
-
 #include <testreport/TestSuiteLog.h>
 
 #include <chrono>
@@ -102,7 +100,7 @@ int main()
         CTestSuiteLog suite("Hub: Power/Reset", "Hub\\Power", "Sample Lab", true,
                             "Sample Test Runner 1.0");
         suite.SetSuiteName("Hub power and reset tests");
-        suite.SetOSVersion(OperatingSystemText().c_str());
+        suite.SetOSVersion(testreport::OperatingSystemText().c_str());
         suite.DUTInfoExists(true);
         suite.DUTInfoTID(L"TID-0042");
         suite.DUTInfoTestBed(L"Bench 3");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <testreport/Export.h>
+#include <testreport/OperatingSystem.h>
 #include <testreport/TestLog.h>
 #include <testreport/TestStatus.h>
 

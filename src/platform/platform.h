@@ -91,6 +91,10 @@ std::string ComputerName();
 // The login name of the current user when it has at most 50 characters, else empty.
 std::string UserName();
 
+// The running system's name, version and machine, for a report's OPERATING SYSTEM row:
+// "Linux 6.1.0-18-amd64 (x86_64)", "Windows 10.0 (build 19045, x64)".
+std::string OperatingSystemText();
+
 // Sets `local` to the local time of `time`; fails when it cannot be represented.
 std::error_code LocalTime(std::time_t time, std::tm& local) noexcept;
 

@@ -306,6 +306,24 @@ std::string UserName()
     return std::string(name, ::strnlen(name, sizeof name - 1));
 }
 
+// RtlGetVersion, unlike GetVersionEx, is not capped at the version that the program
+// declares itself compatible with.
+std::string OperatingSystemText()
+{
+    using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
+    OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    const auto getVersion = ntdll ? reinterpret_cast<RtlGetVersionFunction>(reinterpret_cast<void*>(
+                                        ::GetProcAddress(ntdll, "RtlGetVersion")))
+                                  : nullptr;
+    if (!getVersion || getVersion(&info) != 0)
+        return "Windows";
+    return "Windows " + std::to_string(info.dwMajorVersion) + "." +
+           std::to_string(info.dwMinorVersion) + " (build " + std::to_string(info.dwBuildNumber) +
+           ", x64)";
+}
+
 std::error_code LocalTime(std::time_t time, std::tm& local) noexcept
 {
     if (::localtime_s(&local, &time) == 0)

@@ -93,7 +93,7 @@ TEST(WindowsModules, ExportsAreThePublicInterfaceOnly)
     } cases[] = {
         {L"testreport.dll",
          {"_ZN8CTestLog", "_ZNK8CTestLog", "_ZN13CTestSuiteLog", "_ZNK13CTestSuiteLog",
-          "_Z16SanitizeFileName", "_Z15IsPassingStatus"},
+          "_Z16SanitizeFileName", "_Z15IsPassingStatus", "_ZN10testreport19OperatingSystemText"},
          {"_ZN13CTestSuiteLog19TestSuiteLogCleanupEv", "_ZN13CTestSuiteLog19m_StemDirectoryNameE",
           "_ZN8CTestLog4OpenEv", "_ZN8CTestLog5CloseEv"}},
         {L"baseutil.dll",
