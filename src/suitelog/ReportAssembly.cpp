@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "suitelog/FragmentCopy.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -13,6 +14,13 @@ namespace
 {
 
 constexpr std::size_t kReportBufferSize = 64 * 1024;
+
+// Any non-empty value asks for the JUnit file beside the report.
+bool JUnitReportWanted()
+{
+    const char* value = std::getenv("ZK_JUNIT_REPORT");
+    return value && *value;
+}
 
 } // namespace
 
@@ -76,5 +84,18 @@ bool CTestSuiteLog::CreateReportFile()
     report.flush();
     report.exceptions(std::ios::goodbit);
     report.close();
+
+    // The JUnit file is an extra for CI systems: the HTML report is written and stays the
+    // result, whatever happens to the extra.
+    if (JUnitReportWanted())
+    {
+        try
+        {
+            CreateJUnitFile();
+        }
+        catch (...)
+        {
+        }
+    }
     return true;
 }
