@@ -12,6 +12,9 @@ namespace
 // The longest cut note: twenty digits of N, the note's own text and the line breaks
 // around it.
 constexpr std::size_t kNoteFrame = 48;
+// A cut moves by up to this much to fall on a line break, so that head and tail hold whole
+// lines where lines are not longer.
+constexpr std::size_t kLineSnap = 4096;
 
 bool IsContinuation(char c)
 {
@@ -80,6 +83,9 @@ void CappedText::Append(std::string_view escaped)
         if (m_Head.size() <= m_HeadCap)
             return;
         std::size_t split = m_HeadCap;
+        const std::size_t newline = split == 0 ? std::string::npos : m_Head.rfind('\n', split - 1);
+        if (newline != std::string::npos && split - (newline + 1) <= kLineSnap)
+            split = newline + 1;
         while (!IsBoundary(m_Head, split))
             --split;
         m_Tail.assign(m_Head, split, std::string::npos);
@@ -101,6 +107,9 @@ void CappedText::TrimTail(std::size_t keep)
     if (m_Tail.size() <= keep)
         return;
     std::size_t cut = m_Tail.size() - keep;
+    const std::size_t newline = cut == 0 ? std::string::npos : m_Tail.find('\n', cut - 1);
+    if (newline != std::string::npos && newline + 1 - cut <= kLineSnap)
+        cut = newline + 1;
     while (!IsBoundary(m_Tail, cut))
         ++cut;
     m_Tail.erase(0, cut);
