@@ -123,8 +123,11 @@ std::uint64_t CappedText::WriteTo(std::ostream& out)
     if (Size() > m_Cap)
     {
         TrimTail(m_TailCap);
-        const std::string note =
-            "\n" + CutNote(Size() - m_Head.size() - m_Tail.size(), m_ReportName) + "\n";
+        // The note stands on a line of its own.
+        const bool lineOpen = !m_Head.empty() && m_Head.back() != '\n';
+        const std::string note = (lineOpen ? "\n" : "") +
+                                 CutNote(Size() - m_Head.size() - m_Tail.size(), m_ReportName) +
+                                 "\n";
         out.write(note.data(), static_cast<std::streamsize>(note.size()));
         written += note.size();
     }
