@@ -56,6 +56,7 @@ public:
         m_State = State::LineStart;
         m_Pending.clear();
         m_InMessage = false;
+        m_HeldNewline = false;
     }
     void Finish();
 
@@ -98,19 +99,37 @@ private:
     }
     void End()
     {
+        FlushHeldNewline();
         m_Handler->EndMessage();
         m_InMessage = false;
     }
+    // A line break at the end of what has come so far is held back: when the fragment ends
+    // right after it, it is the one the copy adds to a cut-off last line, not the message's.
     void Text(std::string_view text)
     {
+        if (text.empty())
+            return;
+        FlushHeldNewline();
+        if (text.back() == '\n')
+        {
+            text.remove_suffix(1);
+            m_HeldNewline = true;
+        }
         if (!text.empty())
             m_Handler->MessageText(text);
+    }
+    void FlushHeldNewline()
+    {
+        if (m_HeldNewline)
+            m_Handler->MessageText("\n");
+        m_HeldNewline = false;
     }
 
     MessageHandler* m_Handler = nullptr;
     State m_State = State::LineStart;
     std::string m_Pending; // markup, an entity or a closing read so far
     bool m_InMessage = false;
+    bool m_HeldNewline = false;
 };
 
 void MessageParser::StartRaw(std::string_view pending)
@@ -311,6 +330,7 @@ void MessageParser::Finish()
     else if (m_State == State::Entity || m_State == State::Closing)
         Text(m_Pending);
     m_Pending.clear();
+    m_HeldNewline = false;
     if (m_InMessage)
         End();
     m_State = State::LineStart;
