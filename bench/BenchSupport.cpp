@@ -1,11 +1,7 @@
 // The shared pieces of the benchmarks.
 #include "BenchSupport.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
-#include <system_error>
 
 namespace bench
 {
@@ -13,9 +9,9 @@ namespace bench
 namespace
 {
 
-std::filesystem::path& Scratch()
+std::unique_ptr<testsupport::DocumentsSandbox>& Scratch()
 {
-    static std::filesystem::path scratch;
+    static std::unique_ptr<testsupport::DocumentsSandbox> scratch;
     return scratch;
 }
 
@@ -23,37 +19,17 @@ std::filesystem::path& Scratch()
 
 void InitScratch()
 {
-    const std::filesystem::path base = std::filesystem::temp_directory_path();
-    for (unsigned attempt = 0;; ++attempt)
-    {
-        const auto stamp = Clock::now().time_since_epoch().count();
-        std::filesystem::path candidate =
-            base / ("testreport-bench-" + std::to_string(stamp) + "-" + std::to_string(attempt));
-        if (std::filesystem::create_directory(candidate))
-        {
-            Scratch() = candidate;
-            break;
-        }
-    }
-    // The suite log finds its Documents folder under HOME.
-    const std::string home = Scratch().string();
-    if (setenv("HOME", home.c_str(), 1) != 0)
-        throw std::runtime_error("cannot set HOME");
-    std::filesystem::create_directories(Scratch() / "Documents");
+    Scratch() = std::make_unique<testsupport::DocumentsSandbox>();
 }
 
 void RemoveScratch() noexcept
 {
-    if (Scratch().empty())
-        return;
-    std::error_code ignored;
-    std::filesystem::remove_all(Scratch(), ignored);
-    Scratch().clear();
+    Scratch().reset();
 }
 
-const std::filesystem::path& ScratchDir()
+std::filesystem::path ScratchDir()
 {
-    return Scratch();
+    return Scratch()->documents().parent_path();
 }
 
 std::unique_ptr<CTestSuiteLog> NewSuite(const char* logName)
@@ -125,7 +101,7 @@ std::vector<std::string> FinishedLines(CTestSuiteLog& suite, bool wide)
     CTestLog& record = *suite.CurrentTestLog();
     WriteSamples(record, 0, SampleMessages().size(), wide);
     record.Close();
-    const std::string bytes = ReadFileBytes(record.TestFileName());
+    const std::string bytes = testsupport::ReadFileBytes(record.TestFileName());
     std::vector<std::string> lines;
     for (std::size_t start = 0; start < bytes.size();)
     {
@@ -138,16 +114,6 @@ std::vector<std::string> FinishedLines(CTestSuiteLog& suite, bool wide)
     if (lines.size() != SampleMessages().size())
         throw std::runtime_error("a sample message spans more than one line");
     return lines;
-}
-
-std::string ReadFileBytes(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + file.string());
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 } // namespace bench

@@ -4,6 +4,8 @@
 
 #include <testreport/TestSuiteLog.h>
 
+#include "support/Sandbox.h"
+
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -14,11 +16,12 @@
 namespace bench
 {
 
-// Points HOME at a fresh folder under the system's temporary folder, so that every suite
-// log of the process writes there. RemoveScratch deletes it with everything in it.
+// Points HOME at a fresh folder under the system's temporary folder (the tests' Documents
+// sandbox), so that every suite log of the process writes there. RemoveScratch deletes it
+// with everything in it and restores the environment.
 void InitScratch();
 void RemoveScratch() noexcept;
-const std::filesystem::path& ScratchDir();
+std::filesystem::path ScratchDir();
 
 // A suite log with a log directory of its own (each call uses a new sub-path).
 std::unique_ptr<CTestSuiteLog> NewSuite(const char* logName);
@@ -44,8 +47,6 @@ void WriteSamples(CTestLog& record, std::size_t first, std::size_t count, bool w
 // The finished line (with its "\n") that Write makes of each sample, taken from a record
 // that the library writes once in `suite`.
 std::vector<std::string> FinishedLines(CTestSuiteLog& suite, bool wide);
-
-std::string ReadFileBytes(const std::filesystem::path& file);
 
 using Clock = std::chrono::steady_clock;
 

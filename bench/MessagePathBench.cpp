@@ -40,10 +40,11 @@ double LibraryRound(CTestLog& record, std::size_t first, bool wide)
 // The fragment after its head must hold exactly what the floor wrote.
 bool SameLines(const std::string& fragmentPath, const std::string& floorPath)
 {
-    const std::string fragment = bench::ReadFileBytes(fragmentPath);
+    const std::string fragment = testsupport::ReadFileBytes(fragmentPath);
     const std::size_t headEnd = fragment.find('\n');
     return headEnd != std::string::npos &&
-           fragment.compare(headEnd + 1, std::string::npos, bench::ReadFileBytes(floorPath)) == 0;
+           fragment.compare(headEnd + 1, std::string::npos,
+                            testsupport::ReadFileBytes(floorPath)) == 0;
 }
 
 void MessagePath(benchmark::State& state, bool wide)

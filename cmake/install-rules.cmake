@@ -30,10 +30,27 @@ install(FILES
     "${PROJECT_BINARY_DIR}/TestReportConfigVersion.cmake"
     DESTINATION "${TESTREPORT_CMAKE_DIR}")
 
+# testreport.pc names its folders relative to ${pcfiledir} (lib/pkgconfig, say), so that
+# pkg-config finds the headers and libraries wherever the tree was installed.
+set(_testreport_pc_dir "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+    set(TESTREPORT_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+    file(RELATIVE_PATH _testreport_up "/prefix/${_testreport_pc_dir}" "/prefix")
+    string(REGEX REPLACE "/$" "" _testreport_up "${_testreport_up}")
+    set(TESTREPORT_PC_PREFIX "\${pcfiledir}/${_testreport_up}")
+endif()
+foreach(_kind LIBDIR INCLUDEDIR)
+    if(IS_ABSOLUTE "${CMAKE_INSTALL_${_kind}}")
+        set(TESTREPORT_PC_${_kind} "${CMAKE_INSTALL_${_kind}}")
+    else()
+        set(TESTREPORT_PC_${_kind} "\${prefix}/${CMAKE_INSTALL_${_kind}}")
+    endif()
+endforeach()
 configure_file("${PROJECT_SOURCE_DIR}/cmake/testreport.pc.in"
     "${PROJECT_BINARY_DIR}/testreport.pc" @ONLY)
 install(FILES "${PROJECT_BINARY_DIR}/testreport.pc"
-    DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+    DESTINATION "${_testreport_pc_dir}")
 
 # Windows builds with MinGW-w64 ship its runtime DLLs beside the library.
 if(WIN32 AND MINGW)

@@ -21,6 +21,10 @@
 //
 // The open file belongs to the record that opened it and moves with it. A copy made while
 // the file is open shares the handle but never closes it: its Close only lets go of it.
+// Once the owner closes the file, every copy sees it closed.
+//
+// A moved-from record is a closed record with zero times, counters and flags as after
+// construction, and absent texts.
 class TESTREPORT_API CTestLog
 {
 public:
@@ -53,8 +57,8 @@ public:
     void Reset();
 
     // Times are stored in whole seconds, the fraction truncated.
-    void StartTime(ZkTimePoint time) noexcept;
-    void StopTime(ZkTimePoint time) noexcept;
+    void StartTime(ZkTimePoint time);
+    void StopTime(ZkTimePoint time);
     // The stored times; zero while unset.
     ZkTimePoint StartTime() const noexcept;
     ZkTimePoint StopTime() const noexcept;
@@ -69,7 +73,7 @@ public:
     void PointsToFailedTest(bool points) noexcept { m_PointsToFailedTest = points; }
     bool IsAbortedByUser() const noexcept { return m_AbortedByUser; }
     void SetAbortedByUser() noexcept { m_AbortedByUser = true; }
-    bool IsOpen() const noexcept { return m_File != nullptr; }
+    bool IsOpen() const noexcept;
 
     // Opens the fragment file for appending (closing a handle still open first).
     void Open();
@@ -87,6 +91,10 @@ public:
     std::ofstream& OutputTestHeader(std::ofstream& report, const char* nextFailureAnchor) const;
 
 private:
+    struct SharedFile;
+
+    std::FILE* OpenFile() noexcept;
+    void ClearMovedFrom() noexcept;
     void WriteLocked(TEST_STATUS status, const char* message, const char* style);
     void CloseLocked();
     void ReleaseFile() noexcept;
@@ -109,4 +117,6 @@ private:
     bool m_AbortedByUser = false;
     // True when this record opened m_File and so is the one to close it.
     bool m_OwnsFile = false;
+    // The open file as the owner and its copies share it; the owner clears it on closing.
+    std::shared_ptr<SharedFile> m_SharedFile;
 };

@@ -1,4 +1,4 @@
-// Appending code points as UTF-8, and decoding wide text into code points.
+// Encoding code points as UTF-8, and decoding wide text into code points.
 #pragma once
 
 #include <cstddef>
@@ -40,12 +40,6 @@ inline char* EncodeUtf8(char* out, char32_t cp) noexcept
         *out++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
     return out;
-}
-
-inline void AppendUtf8(std::string& out, char32_t cp)
-{
-    char bytes[4];
-    out.append(bytes, static_cast<std::size_t>(EncodeUtf8(bytes, cp) - bytes));
 }
 
 // wchar_t is UTF-16 where it has 16 bits and UTF-32 where it has 32. Unpaired surrogates

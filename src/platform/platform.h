@@ -60,6 +60,9 @@ std::int32_t FindDocumentsFolder(std::filesystem::path& folder);
 // (0 for none) and sets `created` when `directory` itself was created by this call.
 int CreateDirectoryTree(const std::filesystem::path& directory, bool& created);
 
+// The platform's error code for "already exists" (EEXIST, ERROR_ALREADY_EXISTS).
+extern const int kAlreadyExistsError;
+
 // The system's message text for a platform error code, without a trailing line break.
 std::string SystemErrorText(int code);
 

@@ -19,6 +19,7 @@ namespace platform
 
 const char kPathSeparator = '/';
 const bool kTextModeUsesCrLf = false;
+const int kAlreadyExistsError = EEXIST;
 
 // The lock is an ordinary mutex built in place in the opaque storage.
 static_assert(sizeof(std::mutex) <= sizeof(unsigned char[64]), "storage too small for a mutex");

@@ -25,6 +25,7 @@ namespace platform
 
 const char kPathSeparator = '\\';
 const bool kTextModeUsesCrLf = true;
+const int kAlreadyExistsError = ERROR_ALREADY_EXISTS;
 
 static_assert(sizeof(CRITICAL_SECTION) <= sizeof(unsigned char[64]),
               "storage too small for a critical section");

@@ -27,11 +27,13 @@ namespace
     throw CZKException(BufferText(message).c_str());
 }
 
-// The path goes in as UTF-8 text, which formats the same in every C locale.
-[[noreturn]] void RaiseTempDirectoryFailure(const std::filesystem::path& logDirectory, int code)
+// The path goes in as the narrow text of the log directory (GetLogDirectoryName), which
+// the application shows in the code page it was converted to; the conversion is done, so
+// it can neither fail nor stop short here.
+[[noreturn]] void RaiseTempDirectoryFailure(std::string_view logDirectory, int code)
 {
     thread_local CSimpleBuffer message;
-    const std::string path = platform::Utf8FromPath(logDirectory);
+    const std::string path(logDirectory);
     const std::string reason = platform::SystemErrorText(code);
     FormatToBuffer(message, "Error creating temporary log directory: %s.\nError code: %d (%s)",
                    path.c_str(), code, reason.c_str());
@@ -91,10 +93,22 @@ CTestSuiteLog::CTestSuiteLog(const char* logName, const char* subPath, const cha
     m_LogDirectoryName.set(basic_sv_wrap<char>(platform::NarrowFromPath(directory)));
 
     const std::filesystem::path temp = directory / platform::PathFromNarrow("temp");
+    const std::filesystem::path report =
+        directory /
+        platform::PathFromNarrow(std::string(std::string_view(m_LogFileName)) + ".html");
     bool created = false;
     const int code = platform::CreateDirectoryTree(temp, created);
     if (!created)
-        RaiseTempDirectoryFailure(directory, code);
+        RaiseTempDirectoryFailure(m_LogDirectoryName, code);
+    // An earlier run of the same second has finished and removed its temporary directory;
+    // going on would empty its report. The check follows the creation, which only one run
+    // of the same names can win.
+    std::error_code ignored;
+    if (std::filesystem::exists(report, ignored))
+    {
+        std::filesystem::remove(temp, ignored);
+        RaiseTempDirectoryFailure(m_LogDirectoryName, platform::kAlreadyExistsError);
+    }
     m_TempDirectoryName.set(basic_sv_wrap<char>(platform::NarrowFromPath(temp)));
 }
 

@@ -3,6 +3,7 @@
 
 #include "testlog/HtmlEscape.h"
 #include "testlog/ProcessLocks.h"
+#include "testlog/SharedFile.h"
 #include "testlog/StreamFailure.h"
 
 #include <baseutil/TextConvert.h>
@@ -100,13 +101,17 @@ void CTestLog::Open()
     Guard guard(g_FragmentFileLock);
     try
     {
-        if (m_File)
+        if (OpenFile())
             CloseLocked();
+        // Allocated first, so that a lack of memory leaves no stream open.
+        auto shared = std::make_shared<SharedFile>(nullptr);
         const char* path = m_TestFileName.get();
         m_File = platform::OpenAppendText(path ? path : "");
         if (!m_File)
             ThrowStreamFailure("Internal Error: Couldn't open temp file " +
                                std::string(PathOf(m_TestFileName)) + " for writing");
+        shared->file = m_File;
+        m_SharedFile = std::move(shared);
         m_OwnsFile = true;
     }
     catch (const std::ios_base::failure&)
@@ -114,6 +119,7 @@ void CTestLog::Open()
         m_FileFailed = true;
         m_File = nullptr;
         m_OwnsFile = false;
+        m_SharedFile.reset();
         throw;
     }
 }
@@ -132,15 +138,19 @@ void CTestLog::Close()
     }
 }
 
-// A record that shares another record's handle only lets go of it.
+// A record that shares another record's handle only lets go of it. The owner first tells
+// its copies that the file is closed.
 void CTestLog::CloseLocked()
 {
-    if (!m_File)
+    std::FILE* file = OpenFile();
+    if (!file)
         return;
-    std::FILE* file = m_File;
     const bool owned = m_OwnsFile;
+    if (owned)
+        m_SharedFile->file = nullptr;
     m_File = nullptr;
     m_OwnsFile = false;
+    m_SharedFile.reset();
     if (owned && std::fclose(file) == EOF)
         ThrowStreamFailure("Internal error: unable to close temp file");
 }
@@ -163,18 +173,18 @@ void CTestLog::Write(TEST_STATUS status, const char* message, const char* style)
 
 void CTestLog::WriteLocked(TEST_STATUS status, const char* message, const char* style)
 {
-    if (!m_File)
+    std::FILE* const file = OpenFile();
+    if (!file)
         RaiseNoFileToWrite(m_TestFileName);
     std::string& line = LineBuffer();
     BuildMessageLine(line, status, message ? message : "", style);
-    const int written = std::fputs(line.c_str(), m_File);
+    const int written = std::fputs(line.c_str(), file);
     if (line.capacity() > kLineBufferKeep)
         std::string().swap(line);
     if (written == EOF)
-        RaiseStreamError("Internal Error: Couldn't write string to temp file. (error code: ",
-                         m_File);
-    if (std::fflush(m_File) == EOF)
-        RaiseStreamError("Internal Error: Couldn't flush temp file. (error code: ", m_File);
+        RaiseStreamError("Internal Error: Couldn't write string to temp file. (error code: ", file);
+    if (std::fflush(file) == EOF)
+        RaiseStreamError("Internal Error: Couldn't flush temp file. (error code: ", file);
 }
 
 void CTestLog::Write(TEST_STATUS status, const wchar_t* message, const wchar_t* style)

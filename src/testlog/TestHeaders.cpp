@@ -19,18 +19,22 @@ void CTestLog::GenerateTempHeader()
         return;
     try
     {
-        if (!m_File)
+        std::FILE* const file = OpenFile();
+        if (!file)
             ThrowStreamFailure("Internal Error: cannot write to temp file " +
                                std::string(std::string_view(m_TestFileName)) + ".");
         std::string head(testreport::kFragmentHeadPrefix);
-        head.append(std::string_view(m_TestName));
+        // The head is one line: the report leaves out that line only, so a line break of
+        // the name would let the rest of it into the report as markup.
+        for (const char c : std::string_view(m_TestName))
+            head.push_back(c == '\r' || c == '\n' ? ' ' : c);
         head.append("<HR></DIV>\n");
-        if (std::fputs(head.c_str(), m_File) == EOF)
+        if (std::fputs(head.c_str(), file) == EOF)
             ThrowStreamFailure("Internal Error: Couldn't write header to temp file. (error code: " +
-                               std::to_string(std::ferror(m_File)) + ")");
-        if (std::fflush(m_File) == EOF)
+                               std::to_string(std::ferror(file)) + ")");
+        if (std::fflush(file) == EOF)
             ThrowStreamFailure("Internal Error: Couldn't flush header to temp file. (error code: " +
-                               std::to_string(std::ferror(m_File)) + ")");
+                               std::to_string(std::ferror(file)) + ")");
     }
     catch (const std::ios_base::failure&)
     {

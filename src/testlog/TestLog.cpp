@@ -2,6 +2,7 @@
 #include <testreport/TestLog.h>
 
 #include "testlog/ProcessLocks.h"
+#include "testlog/SharedFile.h"
 
 #include <mutex>
 #include <string>
@@ -15,6 +16,17 @@ constexpr std::int64_t kTicksPerSecond = 10000000;
 basic_sv_wrap<char> ViewOrEmpty(const char* text)
 {
     return text ? basic_sv_wrap<char>(text) : basic_sv_wrap<char>("", 0);
+}
+
+// A moved-from record holds no time points; its times read as zero.
+std::int64_t TicksOf(const std::unique_ptr<ZkTimePoint>& time) noexcept
+{
+    return time ? time->time_since_epoch().count() : 0;
+}
+
+std::unique_ptr<ZkTimePoint> CopyOf(const std::unique_ptr<ZkTimePoint>& time)
+{
+    return std::make_unique<ZkTimePoint>(ZkTimePoint::duration(TicksOf(time)));
 }
 
 } // namespace
@@ -38,12 +50,12 @@ CTestLog::CTestLog(const CTestLog& other)
     : m_TestName(other.m_TestName), m_TestFileName(other.m_TestFileName), m_Anchor(other.m_Anchor),
       m_AbortCount(other.m_AbortCount), m_FailureCount(other.m_FailureCount),
       m_WarningCount(other.m_WarningCount), m_InfoCount(other.m_InfoCount),
-      m_UnknownCount(other.m_UnknownCount),
-      m_StartTime(std::make_unique<ZkTimePoint>(*other.m_StartTime)),
-      m_StopTime(std::make_unique<ZkTimePoint>(*other.m_StopTime)), m_File(other.m_File),
+      m_UnknownCount(other.m_UnknownCount), m_StartTime(CopyOf(other.m_StartTime)),
+      m_StopTime(CopyOf(other.m_StopTime)), m_File(other.IsOpen() ? other.m_File : nullptr),
       m_IsActualTest(other.m_IsActualTest), m_TestStatus(other.m_TestStatus),
       m_FileFailed(other.m_FileFailed), m_PointsToFailedTest(other.m_PointsToFailedTest),
-      m_AbortedByUser(other.m_AbortedByUser), m_OwnsFile(false)
+      m_AbortedByUser(other.m_AbortedByUser), m_OwnsFile(false),
+      m_SharedFile(m_File ? other.m_SharedFile : nullptr)
 {
 }
 
@@ -53,11 +65,12 @@ CTestLog::CTestLog(CTestLog&& other) noexcept
       m_FailureCount(other.m_FailureCount), m_WarningCount(other.m_WarningCount),
       m_InfoCount(other.m_InfoCount), m_UnknownCount(other.m_UnknownCount),
       m_StartTime(std::move(other.m_StartTime)), m_StopTime(std::move(other.m_StopTime)),
-      m_File(std::exchange(other.m_File, nullptr)), m_IsActualTest(other.m_IsActualTest),
-      m_TestStatus(other.m_TestStatus), m_FileFailed(other.m_FileFailed),
-      m_PointsToFailedTest(other.m_PointsToFailedTest), m_AbortedByUser(other.m_AbortedByUser),
-      m_OwnsFile(std::exchange(other.m_OwnsFile, false))
+      m_File(other.m_File), m_IsActualTest(other.m_IsActualTest), m_TestStatus(other.m_TestStatus),
+      m_FileFailed(other.m_FileFailed), m_PointsToFailedTest(other.m_PointsToFailedTest),
+      m_AbortedByUser(other.m_AbortedByUser), m_OwnsFile(other.m_OwnsFile),
+      m_SharedFile(std::move(other.m_SharedFile))
 {
+    other.ClearMovedFrom();
 }
 
 CTestLog& CTestLog::operator=(const CTestLog& other)
@@ -66,12 +79,13 @@ CTestLog& CTestLog::operator=(const CTestLog& other)
         return *this;
     // Everything that can throw happens in the copy, before this record lets go of its file.
     CTestLog copy(other);
-    if (m_OwnsFile && m_File == other.m_File)
+    if (m_OwnsFile && m_SharedFile && m_SharedFile == other.m_SharedFile)
     {
         // A copy of this record hands back the file it shares: this record keeps owning it.
         copy.m_OwnsFile = true;
         m_File = nullptr;
         m_OwnsFile = false;
+        m_SharedFile.reset();
     }
     return *this = std::move(copy);
 }
@@ -91,14 +105,48 @@ CTestLog& CTestLog::operator=(CTestLog&& other) noexcept
     m_UnknownCount = other.m_UnknownCount;
     m_StartTime = std::move(other.m_StartTime);
     m_StopTime = std::move(other.m_StopTime);
-    m_File = std::exchange(other.m_File, nullptr);
-    m_OwnsFile = std::exchange(other.m_OwnsFile, false);
+    m_File = other.m_File;
+    m_OwnsFile = other.m_OwnsFile;
+    m_SharedFile = std::move(other.m_SharedFile);
     m_IsActualTest = other.m_IsActualTest;
     m_TestStatus = other.m_TestStatus;
     m_FileFailed = other.m_FileFailed;
     m_PointsToFailedTest = other.m_PointsToFailedTest;
     m_AbortedByUser = other.m_AbortedByUser;
+    other.ClearMovedFrom();
     return *this;
+}
+
+// What a move leaves behind: no file, and counters and flags as after construction. The
+// texts and time points went to the target; times read as zero without their cells.
+void CTestLog::ClearMovedFrom() noexcept
+{
+    m_AbortCount = m_FailureCount = m_WarningCount = m_InfoCount = m_UnknownCount = 0;
+    m_File = nullptr;
+    m_OwnsFile = false;
+    m_SharedFile.reset();
+    m_IsActualTest = false;
+    m_TestStatus = TS_PASS;
+    m_FileFailed = false;
+    m_PointsToFailedTest = false;
+    m_AbortedByUser = false;
+}
+
+bool CTestLog::IsOpen() const noexcept
+{
+    return m_File && m_SharedFile && m_SharedFile->file.load() != nullptr;
+}
+
+// The stream this record may use now. A copy whose owner has closed the file lets go of it.
+std::FILE* CTestLog::OpenFile() noexcept
+{
+    if (m_File && !IsOpen())
+    {
+        m_File = nullptr;
+        m_OwnsFile = false;
+        m_SharedFile.reset();
+    }
+    return m_File;
 }
 
 CTestLog::~CTestLog()
@@ -119,9 +167,13 @@ void CTestLog::ReleaseFile() noexcept
 {
     std::lock_guard<platform::ProcessLock> guard(testreport::g_FragmentFileLock);
     if (m_File && m_OwnsFile)
+    {
+        m_SharedFile->file = nullptr;
         std::fclose(m_File);
+    }
     m_File = nullptr;
     m_OwnsFile = false;
+    m_SharedFile.reset();
 }
 
 void CTestLog::TestName(const char* name)
@@ -155,14 +207,27 @@ ZkTimePoint WholeSeconds(ZkTimePoint time) noexcept
 
 } // namespace
 
-void CTestLog::StartTime(ZkTimePoint time) noexcept
+namespace
 {
-    *m_StartTime = WholeSeconds(time);
+
+void Store(std::unique_ptr<ZkTimePoint>& cell, ZkTimePoint time)
+{
+    if (cell)
+        *cell = WholeSeconds(time);
+    else
+        cell = std::make_unique<ZkTimePoint>(WholeSeconds(time));
 }
 
-void CTestLog::StopTime(ZkTimePoint time) noexcept
+} // namespace
+
+void CTestLog::StartTime(ZkTimePoint time)
 {
-    *m_StopTime = WholeSeconds(time);
+    Store(m_StartTime, time);
+}
+
+void CTestLog::StopTime(ZkTimePoint time)
+{
+    Store(m_StopTime, time);
 }
 
 ZkTimePoint CTestLog::StartTime() const noexcept
@@ -177,7 +242,6 @@ ZkTimePoint CTestLog::StopTime() const noexcept
 
 std::uint32_t CTestLog::GetTestDuration() const noexcept
 {
-    const std::int64_t ticks =
-        m_StopTime->time_since_epoch().count() - m_StartTime->time_since_epoch().count();
+    const std::int64_t ticks = TicksOf(m_StopTime) - TicksOf(m_StartTime);
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ticks / kTicksPerSecond));
 }

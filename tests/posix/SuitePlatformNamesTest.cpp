@@ -1,12 +1,14 @@
 // POSIX specifics of the suite log: the workstation and operator rows, the exact message of a
 // refused second run, and the fragment files being closed by the destruction.
 #include "suitelog/ReportExpectations.h"
+#include "suitelog/SameSecondRun.h"
 #include "suitelog/SuiteInspector.h"
 
 #include <testreport/TestSuiteLog.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -95,4 +97,14 @@ TEST(SuitePlatformNames, DestructionClosesEveryFragmentFile)
         TestSuiteLogInspector::Record(*suite, 3).Close();
     }
     EXPECT_EQ(before, OpenDescriptorCount());
+}
+
+TEST(SuitePlatformNames, RunThatWouldOverwriteAnEarlierReportFailsWithEexist)
+{
+    testsupport::DocumentsSandbox sandbox;
+    const auto collision = RunTwiceInOneSecond(sandbox.uniqueSubPath());
+    ASSERT_TRUE(collision.has_value());
+    EXPECT_EQ("Error creating temporary log directory: " + collision->logDirectory +
+                  ".\nError code: " + std::to_string(EEXIST) + " (" + std::strerror(EEXIST) + ")",
+              collision->message);
 }

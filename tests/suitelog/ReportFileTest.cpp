@@ -222,6 +222,33 @@ TEST_F(ReportFile, EmptySuiteReportIsTheHeadAndTheTail)
     EXPECT_EQ(kReportTail, Inspector::ReportTail());
 }
 
+// A test name from a device reply may hold line breaks and markup: the report shows it only
+// escaped, in the test's header, and its details hold the message lines and nothing else.
+TEST_F(ReportFile, NameWithLineBreaksNeverReachesTheReportAsMarkup)
+{
+    auto suite = m_Site.Make();
+    suite->AddTestLog("Probe\n<b>x</b>\r\n<I>end");
+    CTestLog& record = *suite->CurrentTestLog();
+    record.IsActualTest(true);
+    record.GenerateTempHeader();
+    record.Write(TS_INFO, "reply");
+    record.Close();
+    ClockWindow window;
+    ASSERT_TRUE(suite->CreateReportFile());
+    window.Close();
+    HeadFields fields;
+    fields.application = "App";
+    fields.logFileName = suite->GetLogFileName();
+    fields.testCount = 1;
+    fields.metaEntries = {MetaEntry("Log-Name", fields.logFileName + ".html"),
+                          MetaEntry("Test-Count", "1")};
+    ExpectRunFile(ReportPath(*suite),
+                  ExpectedHead(fields) +
+                      PassedHeader(1, "Probe\n&lt;b&gt;x&lt;/b&gt;\r\n&lt;I&gt;end") +
+                      "<DIV class='test-details'>\n" + InfoLine("reply") + "</DIV>\n" + kReportTail,
+                  window);
+}
+
 TEST_F(ReportFile, FailedTestFollowedOnlyByPassingTestsHasNoLink)
 {
     auto suite = m_Site.Make();

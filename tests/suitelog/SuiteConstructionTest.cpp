@@ -1,6 +1,7 @@
 // Construction of a suite log: names, date stamp, the folder layout below the Documents
 // folder, the temporary directory, the stem directory and the collision of two runs.
 #include "suitelog/ReportExpectations.h"
+#include "suitelog/SameSecondRun.h"
 #include "suitelog/SuiteInspector.h"
 
 #include <testreport/TestSuiteLog.h>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace suitetest;
@@ -264,6 +266,25 @@ TEST(SuiteConstruction, SecondRunInTheSameSecondIsRefusedWithCodeZero)
         EXPECT_TRUE(fs::is_directory(TempDirectory(first)));
     }
     EXPECT_TRUE(collided);
+}
+
+// A run of the same second that finds an earlier run's report where its own would go is
+// refused, so that it cannot empty that report; it leaves nothing behind.
+TEST(SuiteConstruction, RunThatWouldOverwriteAnEarlierReportIsRefused)
+{
+    testsupport::DocumentsSandbox sandbox;
+    const auto collision = RunTwiceInOneSecond(sandbox.uniqueSubPath());
+    ASSERT_TRUE(collision.has_value());
+    const std::string prefix =
+        "Error creating temporary log directory: " + collision->logDirectory + ".\nError code: ";
+    EXPECT_EQ(prefix, collision->message.substr(0, prefix.size())) << collision->message;
+    EXPECT_NE(std::string::npos, collision->message.find(" (")) << collision->message;
+    EXPECT_EQ(')', collision->message.back());
+    // Only the first run's report is there, untouched.
+    std::vector<fs::path> entries(fs::directory_iterator(fs::path(collision->logDirectory)),
+                                  fs::directory_iterator{});
+    ASSERT_EQ(1u, entries.size());
+    EXPECT_EQ(collision->firstReport, testsupport::ReadFileBytes(entries.front()));
 }
 
 TEST(SuiteConstruction, CatchingCZKExceptionCatchesTheTemporaryDirectoryFailure)

@@ -67,6 +67,36 @@ TEST(FragmentHead, IsOneLineWithTheNameUnescaped)
     }
 }
 
+// The head stays one line, so that the report, which leaves out only that line, never
+// copies the rest of a name as live markup: each CR and LF of the name is written as a blank.
+TEST(FragmentHead, LineBreaksOfTheNameAreWrittenAsBlanks)
+{
+    const struct
+    {
+        const char* what;
+        const char* name;
+        const char* inHead;
+    } cases[] = {
+        {"LF", "Probe\n<b>x</b>", "Probe <b>x</b>"},
+        {"CR LF", "Probe\r\n<b>x</b>", "Probe  <b>x</b>"},
+        {"CR alone and trailing LF", "a\rb\n", "a b "},
+        {"only line breaks", "\n\r\n", "   "},
+    };
+    FragmentFolder folder;
+    int row = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string file = "broken" + std::to_string(++row) + ".html";
+        CTestLog log(c.name, folder.path(file).c_str(), 1);
+        log.Open();
+        log.GenerateTempHeader();
+        log.Close();
+        EXPECT_EQ(folder.read(file), OnDisk(FragmentHead(c.inHead)));
+        EXPECT_STREQ(log.TestName(), c.name);
+    }
+}
+
 TEST(FragmentHead, GoesWhereTheFileEndsAtThatMoment)
 {
     FragmentFolder folder;

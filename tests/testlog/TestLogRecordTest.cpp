@@ -9,7 +9,11 @@
 
 #include <climits>
 #include <cstdint>
+#include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -439,6 +443,129 @@ TEST(TestLogRecord, AssigningItsOwnCopyBackKeepsTheRecordsFileOpen)
     owner.Write(TS_INFO, "after");
     owner.Close();
     EXPECT_EQ(folder.read("own.html"), OnDisk(InfoLine("before") + InfoLine("after")));
+}
+
+// Once the owner has closed the file, no copy may write through the freed stream: each
+// sees the file closed and fails as a write to a closed record does.
+TEST(TestLogRecord, CopiesSeeTheFileClosedOnceTheOwnerClosesIt)
+{
+    const struct
+    {
+        const char* what;
+        void (*end)(std::unique_ptr<CTestLog>& owner);
+    } cases[] = {
+        {"owner closes", [](std::unique_ptr<CTestLog>& owner) { owner->Close(); }},
+        {"owner destroyed", [](std::unique_ptr<CTestLog>& owner) { owner.reset(); }},
+        {"owner opens again", [](std::unique_ptr<CTestLog>& owner) { owner->Open(); }},
+        {"owner moved and closed",
+         [](std::unique_ptr<CTestLog>& owner)
+         {
+             CTestLog moved(std::move(*owner));
+             moved.Close();
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FragmentFolder folder;
+        const std::string path = folder.path("shared.html");
+        auto owner = std::make_unique<CTestLog>("T", path.c_str(), 1);
+        owner->Open();
+        CTestLog copy(*owner);
+        CTestLog assigned("A", folder.path("other.html").c_str(), 2);
+        assigned = *owner;
+        CTestLog copyOfCopy(copy);
+        copy.Write(TS_INFO, "via copy");
+
+        c.end(owner);
+        for (CTestLog* record : {&copy, &assigned, &copyOfCopy})
+        {
+            EXPECT_FALSE(record->IsOpen());
+            testlogtest::ExpectStreamFailure([&] { record->Write(TS_FAIL, "late"); },
+                                             testlogtest::NoFileText(path));
+            // The failure marks the copy failed: it is silent from now on.
+            EXPECT_NO_THROW(record->Write(TS_FAIL, L"later"));
+            EXPECT_NO_THROW(record->GenerateTempHeader());
+            EXPECT_NO_THROW(record->Close());
+        }
+        CTestLog late(copy);
+        EXPECT_FALSE(late.IsOpen());
+        if (owner)
+            owner->Close();
+        EXPECT_EQ(folder.read("shared.html"), OnDisk(InfoLine("via copy")));
+    }
+}
+
+// A moved-from record is a valid, closed record: times zero, counters and flags as after
+// construction, and every member callable.
+TEST(TestLogRecord, MovedFromRecordIsAValidClosedRecord)
+{
+    static_assert(std::is_nothrow_move_constructible_v<CTestLog>);
+    static_assert(std::is_nothrow_move_assignable_v<CTestLog>);
+    const struct
+    {
+        const char* what;
+        bool assign;
+    } cases[] = {{"move construction", false}, {"move assignment", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FragmentFolder folder;
+        CTestLog source("T", folder.path("moved.html").c_str(), 1);
+        source.Open();
+        FillCounters(source);
+        source.TestStatus(TS_FAIL);
+        source.IsActualTest(true);
+        source.PointsToFailedTest(true);
+        source.SetAbortedByUser();
+        source.StartTime(Ticks(12 * kTicksPerSecond));
+        source.StopTime(Ticks(20 * kTicksPerSecond));
+
+        std::optional<CTestLog> moved;
+        if (c.assign)
+        {
+            moved.emplace("Target", folder.path("target.html").c_str(), 2);
+            *moved = std::move(source);
+        }
+        else
+        {
+            moved.emplace(std::move(source));
+        }
+        CTestLog& target = *moved;
+        EXPECT_TRUE(target.IsOpen());
+        EXPECT_EQ(target.GetTestDuration(), 8u);
+        ExpectCounters(target, 1, 2, 3, 4, 5);
+
+        ExpectCounters(source, 0, 0, 0, 0, 0);
+        EXPECT_EQ(source.GetTestDuration(), 0u);
+        EXPECT_EQ(source.TestStatus(), TS_PASS);
+        EXPECT_FALSE(source.IsActualTest());
+        EXPECT_FALSE(source.PointsToFailedTest());
+        EXPECT_FALSE(source.IsAbortedByUser());
+        EXPECT_FALSE(source.IsOpen());
+
+        const CTestLog copy(source);
+        EXPECT_EQ(copy.GetTestDuration(), 0u);
+        ExpectCounters(copy, 0, 0, 0, 0, 0);
+        CTestLog assignedCopy("C", nullptr, 3);
+        assignedCopy = source;
+        EXPECT_EQ(assignedCopy.GetTestDuration(), 0u);
+
+        source.StartTime(Ticks(5 * kTicksPerSecond));
+        source.StopTime(Ticks(7 * kTicksPerSecond));
+        EXPECT_EQ(source.GetTestDuration(), 2u);
+        source.Reset();
+        EXPECT_EQ(source.GetTestDuration(), 0u);
+        std::ofstream report;
+        source.OutputTestHeader(report, nullptr);
+        EXPECT_ANY_THROW(source.Write(TS_INFO, "x"));
+        EXPECT_NO_THROW(source.GenerateTempHeader());
+        EXPECT_NO_THROW(source.Close());
+
+        target.Write(TS_INFO, "after the move");
+        target.Close();
+        EXPECT_EQ(folder.read("moved.html"), OnDisk(InfoLine("after the move")));
+    }
 }
 
 TEST(TestLogRecord, DestroyingAnOpenRecordClosesItsFile)

@@ -1,6 +1,7 @@
 // Narrow names and wide paths: the code page of the file functions (ANSI, or OEM after
 // SetFileApisToOEM) in both directions, strict, and the construction failures that carry
 // a Documents folder or a path the code page cannot hold.
+#include "suitelog/SameSecondRun.h"
 #include "windows/WindowsTestHelpers.h"
 
 #include <baseutil/Exceptions.h>
@@ -184,37 +185,60 @@ TEST_F(PathConversion, DocumentsLookupFailureCarriesTheSignedStatus)
     EXPECT_EQ(CTestSuiteLog::GetStemDirectory(), nullptr);
 }
 
-// The message holds the log directory as UTF-8, whole, also past characters that the C
-// locale cannot convert.
-TEST_F(PathConversion, TemporaryDirectoryFailureNamesTheLogDirectoryInUtf8)
+// The message holds the log directory as the narrow text that GetLogDirectoryName gives, in
+// the code page of the file functions, whole: the application shows it in that code page.
+TEST_F(PathConversion, TemporaryDirectoryFailureNamesTheLogDirectoryAsItsNarrowName)
 {
-    RedirectedDocuments documents(kEuro);
-    std::filesystem::create_directories(documents.stem());
-    const std::string blocker = UniqueName("blocker");
+    const CodePageCase cases[] = {
+        {"ANSI", false, kEuro, true},
+        {"OEM", true, kSigma, true},
+    };
+    for (const CodePageCase& c : cases)
     {
-        std::FILE* file = _wfopen((documents.stem() / blocker).c_str(), L"w");
-        ASSERT_NE(file, nullptr);
-        std::fclose(file);
+        SCOPED_TRACE(c.what);
+        RedirectedDocuments documents(c.character);
+        std::optional<OemFileApis> oem;
+        if (c.oem)
+            oem.emplace();
+        std::filesystem::create_directories(documents.stem());
+        const std::string blocker = UniqueName("blocker");
+        {
+            std::FILE* file = _wfopen((documents.stem() / blocker).c_str(), L"w");
+            ASSERT_NE(file, nullptr);
+            std::fclose(file);
+        }
+        try
+        {
+            CTestSuiteLog suite("Log", "Sub", blocker.c_str(), true, nullptr);
+            ADD_FAILURE() << "construction succeeded";
+        }
+        catch (const CZKRunTimeException& error)
+        {
+            const std::string message = error.what();
+            const std::string prefix = "Error creating temporary log directory: " +
+                                       Narrow(documents.stem() / blocker / "Sub") + "\\";
+            const std::string tail = ".\nError code: " + std::to_string(ERROR_ALREADY_EXISTS) +
+                                     " (" + testsupport::SystemMessage(ERROR_ALREADY_EXISTS) + ")";
+            const std::size_t stampLength = 19; // "%Y-%m-%d %H-%M-%S"
+            ASSERT_GT(message.size(), prefix.size() + stampLength) << message;
+            const std::string stamp = message.substr(prefix.size(), stampLength);
+            EXPECT_TRUE(std::regex_match(
+                stamp, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}-[0-9]{2}-[0-9]{2}")))
+                << stamp;
+            EXPECT_EQ(message, prefix + stamp + tail);
+        }
     }
-    try
-    {
-        CTestSuiteLog suite("Log", "Sub", blocker.c_str(), true, nullptr);
-        ADD_FAILURE() << "construction succeeded";
-    }
-    catch (const CZKRunTimeException& error)
-    {
-        const std::string message = error.what();
-        const std::string prefix =
-            "Error creating temporary log directory: " +
-            testsupport::Utf8((documents.stem() / blocker / "Sub").native()) + "\\";
-        const std::string tail = ".\nError code: " + std::to_string(ERROR_ALREADY_EXISTS) + " (" +
-                                 testsupport::SystemMessage(ERROR_ALREADY_EXISTS) + ")";
-        const std::size_t stampLength = 19; // "%Y-%m-%d %H-%M-%S"
-        ASSERT_GT(message.size(), prefix.size() + stampLength) << message;
-        const std::string stamp = message.substr(prefix.size(), stampLength);
-        EXPECT_TRUE(std::regex_match(
-            stamp, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}-[0-9]{2}-[0-9]{2}")))
-            << stamp;
-        EXPECT_EQ(message, prefix + stamp + tail);
-    }
+}
+
+// A run of the same second that would empty an earlier run's report is refused with the
+// platform's "already exists" code.
+TEST_F(PathConversion, RunThatWouldOverwriteAnEarlierReportFailsWithAlreadyExists)
+{
+    testsupport::DocumentsSandbox sandbox;
+    const auto collision = suitetest::RunTwiceInOneSecond(sandbox.uniqueSubPath());
+    ASSERT_TRUE(collision.has_value());
+    EXPECT_EQ("Error creating temporary log directory: " + collision->logDirectory +
+                  ".\nError code: " + std::to_string(ERROR_ALREADY_EXISTS) + " (" +
+                  testsupport::SystemMessage(ERROR_ALREADY_EXISTS) + ")",
+              collision->message);
 }
