@@ -190,6 +190,22 @@ class FullSuite(HomeSandbox):
         self.assertFalse(testreport.is_passing_status(Status.PASS | Status.ABORT))
 
 
+class Declarations(unittest.TestCase):
+    """ctypes guesses int for an undeclared result, which cuts a 64-bit pointer: every
+    function of the header is declared with its argument and result types."""
+
+    def test_every_function_of_the_header_is_declared(self):
+        header = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir,
+                              "include", "testreport", "testreport.h")
+        with open(header, encoding="utf-8") as declarations:
+            names = re.findall(r"TESTREPORT_API [^(;]*?\b(tr_\w+)\(", declarations.read())
+        self.assertGreater(len(names), 60)
+        for name in names:
+            with self.subTest(name=name):
+                self.assertIsNotNone(getattr(testreport._lib, name).argtypes)
+                self.assertIn(name, testreport._declared)
+
+
 class ErrorPaths(HomeSandbox):
     """Each failure reaches Python as TestReportError with its code and the library's
     whole text, and the process and the suite live on."""

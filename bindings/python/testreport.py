@@ -89,7 +89,11 @@ def _check(result, function, arguments):
     return result
 
 
+_declared = set()
+
+
 def _declare(name, restype, *argtypes, checked=True):
+    _declared.add(name)
     function = getattr(_lib, name)
     function.restype = restype
     function.argtypes = list(argtypes)
