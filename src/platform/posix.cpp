@@ -10,6 +10,7 @@
 #include <new>
 #include <pthread.h>
 #include <pwd.h>
+#include <sys/utsname.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -19,7 +20,16 @@ namespace platform
 
 const char kPathSeparator = '/';
 const bool kTextModeUsesCrLf = false;
-const int kAlreadyExistsError = EEXIST;
+
+const std::error_category& ErrorCategory() noexcept
+{
+    return std::system_category();
+}
+
+std::error_code AlreadyExistsError() noexcept
+{
+    return std::error_code(EEXIST, ErrorCategory());
+}
 
 // The lock is an ordinary mutex built in place in the opaque storage.
 static_assert(sizeof(std::mutex) <= sizeof(unsigned char[64]), "storage too small for a mutex");
@@ -44,9 +54,13 @@ void ProcessLock::unlock() noexcept
     reinterpret_cast<std::mutex*>(m_Storage)->unlock();
 }
 
-std::FILE* OpenAppendText(const char* path) noexcept
+std::error_code OpenAppendText(const char* path, std::FILE*& file) noexcept
 {
-    return std::fopen(path, "a");
+    errno = 0;
+    file = std::fopen(path, "a");
+    if (file)
+        return {};
+    return std::error_code(errno != 0 ? errno : EIO, ErrorCategory());
 }
 
 std::filesystem::path PathFromNarrow(std::string_view text)
@@ -73,6 +87,16 @@ std::filesystem::path SubPathFromNarrow(std::string_view text)
 std::string Utf8FromPath(const std::filesystem::path& path)
 {
     return path.native();
+}
+
+std::string NarrowFromUtf8(std::string_view utf8)
+{
+    return std::string(utf8);
+}
+
+std::string Utf8FromNarrow(std::string_view narrow)
+{
+    return std::string(narrow);
 }
 
 namespace
@@ -132,29 +156,25 @@ std::string XdgDocumentsFolder(const std::string& home)
 
 } // namespace
 
-std::int32_t FindDocumentsFolder(std::filesystem::path& folder)
+std::error_code FindDocumentsFolder(std::filesystem::path& folder)
 {
     std::string home = HomeFolder();
     if (home.empty())
-        return kNoHomeStatus;
+        return std::error_code(kNoHomeStatus, ErrorCategory());
     std::string documents = XdgDocumentsFolder(home);
     folder = documents.empty() ? std::filesystem::path(home) / "Documents"
                                : std::filesystem::path(documents);
-    return 0;
+    return {};
 }
 
-int CreateDirectoryTree(const std::filesystem::path& directory, bool& created)
+std::error_code CreateDirectoryTree(const std::filesystem::path& directory, bool& created)
 {
     std::error_code error;
     created = std::filesystem::create_directories(directory, error);
-    if (error)
-        created = false;
-    return error.value();
-}
-
-std::string SystemErrorText(int code)
-{
-    return std::system_category().message(code);
+    if (!error)
+        return {};
+    created = false;
+    return std::error_code(error.value(), ErrorCategory());
 }
 
 std::string ComputerName()
@@ -179,9 +199,19 @@ std::string UserName()
     return length <= 50 ? std::string(found->pw_name, length) : std::string();
 }
 
-bool LocalTime(std::time_t time, std::tm& local) noexcept
+std::string OperatingSystemText()
 {
-    return ::localtime_r(&time, &local) != nullptr;
+    utsname name{};
+    if (::uname(&name) != 0)
+        return "unknown";
+    return std::string(name.sysname) + " " + name.release + " (" + name.machine + ")";
+}
+
+std::error_code LocalTime(std::time_t time, std::tm& local) noexcept
+{
+    if (::localtime_r(&time, &local))
+        return {};
+    return std::error_code(EOVERFLOW, ErrorCategory());
 }
 
 std::size_t FormatTimeInCLocale(char* buffer, std::size_t size, const char* format,
@@ -193,8 +223,8 @@ std::size_t FormatTimeInCLocale(char* buffer, std::size_t size, const char* form
     return ::strftime_l(buffer, size, format, &time, cLocale);
 }
 
-bool CopyFileInto(std::string_view source, std::string_view destinationDir,
-                  std::string& destination, std::string& reason)
+std::error_code CopyFileInto(std::string_view source, std::string_view destinationDir,
+                             std::string& destination)
 {
     std::filesystem::path sourcePath = PathFromNarrow(source);
     std::filesystem::path target = PathFromNarrow(destinationDir) / sourcePath.filename();
@@ -202,12 +232,9 @@ bool CopyFileInto(std::string_view source, std::string_view destinationDir,
     std::filesystem::copy_file(sourcePath, target,
                                std::filesystem::copy_options::overwrite_existing, error);
     if (error)
-    {
-        reason = error.message();
-        return false;
-    }
+        return std::error_code(error.value(), ErrorCategory());
     destination = NarrowFromPath(target);
-    return true;
+    return {};
 }
 
 } // namespace platform
@@ -219,36 +246,47 @@ bool CopyFileInto(std::string_view source, std::string_view destinationDir,
 namespace platform
 {
 
+namespace
+{
+
+std::error_code LastError() noexcept
+{
+    return std::error_code(errno != 0 ? errno : EIO, ErrorCategory());
+}
+
+} // namespace
+
 AppendOnlyFile::~AppendOnlyFile()
 {
     Close();
 }
 
-bool AppendOnlyFile::Open(const std::string& path) noexcept
+std::error_code AppendOnlyFile::Open(const std::string& path) noexcept
 {
     Close();
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
-        return false;
+        return LastError();
     m_Handle = fd;
-    return true;
+    return {};
 }
 
-bool AppendOnlyFile::Append(std::string_view text) noexcept
+std::error_code AppendOnlyFile::Append(std::string_view text) noexcept
 {
     if (m_Handle == kNoHandle)
-        return false;
+        return std::error_code(EBADF, ErrorCategory());
     const int fd = static_cast<int>(m_Handle);
     while (!text.empty())
     {
+        errno = 0;
         const ssize_t written = ::write(fd, text.data(), text.size());
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
-            return false;
+            return LastError();
         text.remove_prefix(static_cast<std::size_t>(written));
     }
-    return true;
+    return {};
 }
 
 void AppendOnlyFile::Close() noexcept
@@ -263,24 +301,24 @@ FileLock::~FileLock()
     Unlock();
 }
 
-FileLock::Outcome FileLock::TryLock(const std::string& path, bool create) noexcept
+std::error_code FileLock::TryLock(const std::string& path, bool create) noexcept
 {
     Unlock();
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
     if (fd < 0)
-        return errno == ENOENT ? Outcome::Missing : Outcome::Failed;
+        return LastError();
     int result;
     do
         result = ::flock(fd, LOCK_EX | LOCK_NB);
     while (result != 0 && errno == EINTR);
     if (result != 0)
     {
-        const bool held = errno == EWOULDBLOCK;
+        const std::error_code error = LastError();
         ::close(fd);
-        return held ? Outcome::Held : Outcome::Failed;
+        return error;
     }
     m_Handle = fd;
-    return Outcome::Locked;
+    return {};
 }
 
 void FileLock::Unlock() noexcept
@@ -291,24 +329,38 @@ void FileLock::Unlock() noexcept
     m_Handle = kNoHandle;
 }
 
-std::int64_t FileSizeOf(const char* path) noexcept
+std::error_code LockHeldError() noexcept
 {
-    struct stat info
-    {
-    };
-    if (!path || ::stat(path, &info) != 0)
-        return -1;
-    return static_cast<std::int64_t>(info.st_size);
+    return std::error_code(EWOULDBLOCK, ErrorCategory());
 }
 
-std::int64_t FileSizeOf(std::FILE* file) noexcept
+std::error_code FileMissingError() noexcept
+{
+    return std::error_code(ENOENT, ErrorCategory());
+}
+
+std::error_code FileSizeOf(const char* path, std::int64_t& size) noexcept
 {
     struct stat info
     {
     };
-    if (!file || ::fstat(::fileno(file), &info) != 0)
-        return -1;
-    return static_cast<std::int64_t>(info.st_size);
+    if (::stat(path ? path : "", &info) != 0)
+        return LastError();
+    size = static_cast<std::int64_t>(info.st_size);
+    return {};
+}
+
+std::error_code FileSizeOf(std::FILE* file, std::int64_t& size) noexcept
+{
+    struct stat info
+    {
+    };
+    if (!file)
+        return std::error_code(EBADF, ErrorCategory());
+    if (::fstat(::fileno(file), &info) != 0)
+        return LastError();
+    size = static_cast<std::int64_t>(info.st_size);
+    return {};
 }
 
 } // namespace platform

@@ -230,7 +230,7 @@ public:
                  ": it has no temporary directory.");
         platform::FileLock lock;
         if (lock.TryLock(PathText(m_Temp / platform::PathFromNarrow(std::string(kLockFileName))),
-                         false) == platform::FileLock::Outcome::Held)
+                         false) == platform::LockHeldError())
             Fail("The run in " + platform::Utf8FromPath(m_LogDirectory) + " is still alive.");
 
         ReadJournal();
@@ -254,6 +254,15 @@ public:
         AddMetadata(*suite);
         AddRecords(*suite);
         suite->CreateReportFile();
+        // The JUnit file says what the report says; the report is what recovery promises,
+        // so a JUnit file that cannot be written does not fail it.
+        try
+        {
+            suite->CreateJUnitFile();
+        }
+        catch (const std::exception&)
+        {
+        }
         return PathText(report);
     }
 
@@ -339,7 +348,9 @@ private:
             const fs::path fragment = FragmentPath(position);
             std::error_code error;
             const bool exists = fs::exists(fragment, error);
-            const std::int64_t size = exists ? platform::FileSizeOf(PathText(fragment).c_str()) : 0;
+            std::int64_t size = 0;
+            if (exists && platform::FileSizeOf(PathText(fragment).c_str(), size))
+                size = 0;
             // The last record is unfinished when the journal never saw it left or closed, or
             // when its fragment grew past the size the journal noted then.
             const bool grown = state && state->fragmentSize >= 0 && size > state->fragmentSize;

@@ -50,7 +50,7 @@ public:
         m_TempDirectory = tempDirectory;
         // A lock that cannot be taken leaves the run without liveness, not without journal.
         m_RunLock.TryLock(JoinPath(tempDirectory, recovery::kLockFileName), true);
-        if (!m_File.Open(JoinPath(tempDirectory, recovery::kJournalFileName)))
+        if (m_File.Open(JoinPath(tempDirectory, recovery::kJournalFileName)))
         {
             m_Broken = true;
             return true;
@@ -91,8 +91,9 @@ public:
         RecordState& last = m_Records[position - 1];
         if (!record.IsOpen() && last.position == position && last.SameAs(state))
             return false;
-        state.fragmentSize =
-            fragmentSize >= 0 ? fragmentSize : platform::FileSizeOf(record.TestFileName());
+        state.fragmentSize = fragmentSize;
+        if (fragmentSize < 0 && platform::FileSizeOf(record.TestFileName(), state.fragmentSize))
+            state.fragmentSize = -1;
         lines += recovery::RecordLine(state);
         last = std::move(state);
         return true;
@@ -111,7 +112,7 @@ private:
     {
         if (m_Broken)
             return;
-        if (m_File.Append(text))
+        if (!m_File.Append(text))
             return;
         // The failed write may have left part of a line: end it, then say why the journal
         // stops here (when the file takes that much).

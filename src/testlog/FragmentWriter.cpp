@@ -107,8 +107,7 @@ void CTestLog::Open()
         // Allocated first, so that a lack of memory leaves no stream open.
         auto shared = std::make_shared<SharedFile>(nullptr);
         const char* path = m_TestFileName.get();
-        m_File = platform::OpenAppendText(path ? path : "");
-        if (!m_File)
+        if (platform::OpenAppendText(path ? path : "", m_File))
             ThrowStreamFailure("Internal Error: Couldn't open temp file " +
                                std::string(PathOf(m_TestFileName)) + " for writing");
         shared->file = m_File;
@@ -132,8 +131,9 @@ void CTestLog::Close()
     {
         Guard guard(g_FragmentFileLock);
         closedOwnFile = OpenFile() && m_OwnsFile;
-        if (closedOwnFile && testreport::journal::Active())
-            size = platform::FileSizeOf(OpenFile());
+        if (closedOwnFile && testreport::journal::Active() &&
+            platform::FileSizeOf(OpenFile(), size))
+            size = -1;
         try
         {
             CloseLocked();

@@ -30,7 +30,7 @@ constexpr const char* kUsage = "usage: testreport-recover [--all | DIR...] [--de
 std::vector<std::string> AllRuns()
 {
     fs::path documents;
-    if (platform::FindDocumentsFolder(documents) != 0)
+    if (platform::FindDocumentsFolder(documents))
         throw std::runtime_error("the Documents folder cannot be found");
     const fs::path stem = documents / platform::PathFromNarrow("Ombrel Test Suite") /
                           platform::PathFromNarrow("ZK Reports");
@@ -58,8 +58,7 @@ bool IsAlive(const std::string& logDirectory)
                               platform::PathFromNarrow("temp") /
                               platform::PathFromNarrow("run.lock");
     platform::FileLock lock;
-    return lock.TryLock(platform::NarrowFromPath(lockFile), false) ==
-           platform::FileLock::Outcome::Held;
+    return lock.TryLock(platform::NarrowFromPath(lockFile), false) == platform::LockHeldError();
 }
 
 // Entry by entry, so that one file that cannot be removed keeps no other.
