@@ -502,6 +502,12 @@ void CheckKill(const Plan& plan, const Reference& reference, const Observed& see
         }
         return;
     }
+    if (!hasTemp && seen.logDirectory.empty())
+    {
+        // Construction died before it made the temporary directory: no run to recover.
+        EXPECT_THROW(CTestSuiteLog::RecoverReport(logDirectory.c_str()), CZKRunTimeException);
+        return;
+    }
     ASSERT_TRUE(hasTemp) << "a run without a finished report lost its temporary directory";
     const std::string recovered = CTestSuiteLog::RecoverReport(logDirectory.c_str());
     ++stats.recovered;
