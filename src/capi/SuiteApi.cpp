@@ -220,6 +220,9 @@ extern "C" int tr_suite_set_release_build(tr_suite* suite, int release_build) no
 
 extern "C" int tr_suite_add_test(int* out_index, tr_suite* suite, const char* name) noexcept
 {
+    // 0 names no record: what a failed call leaves behind.
+    if (out_index)
+        *out_index = 0;
     return Guard(__func__,
                  [&]
                  {
