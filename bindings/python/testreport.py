@@ -339,7 +339,10 @@ class Suite:
         return False
 
     def __del__(self):
-        self.close()
+        try:
+            self.close()
+        except Exception:  # at interpreter shutdown the module may be half torn down
+            pass
 
     def close(self):
         """Closes fragment files still open and releases the suite; deletes no file."""

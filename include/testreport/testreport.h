@@ -128,7 +128,8 @@ extern "C"
     /* Suite: records, statistics and flags */
 
     /* Appends a record and opens its fragment file; *out_index (may be null) receives its
-     * 1-based index. A null name is the empty name. */
+     * 1-based index, or 0 on failure. A null name is the empty name. When only the opening
+     * fails (TR_EIO), the record exists: tr_suite_record_count tells its index. */
     TESTREPORT_API int tr_suite_add_test(int* out_index, tr_suite* suite,
                                          const char* name) TR_NOEXCEPT;
     /* All records, actual tests or not. */
