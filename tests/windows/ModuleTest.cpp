@@ -94,7 +94,8 @@ TEST(WindowsModules, ExportsAreThePublicInterfaceOnly)
     } cases[] = {
         {L"testreport.dll",
          {"_ZN8CTestLog", "_ZNK8CTestLog", "_ZN13CTestSuiteLog", "_ZNK13CTestSuiteLog",
-          "_Z16SanitizeFileName", "_Z15IsPassingStatus", "tr_"},
+          "_Z16SanitizeFileName", "_Z15IsPassingStatus", "_ZN10testreport19OperatingSystemText",
+          "tr_"},
          {"_ZN13CTestSuiteLog19TestSuiteLogCleanupEv", "_ZN13CTestSuiteLog19m_StemDirectoryNameE",
           "_ZN8CTestLog4OpenEv", "_ZN8CTestLog5CloseEv", "tr_suite_create", "tr_last_error"}},
         {L"baseutil.dll",
