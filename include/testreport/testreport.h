@@ -154,6 +154,10 @@ extern "C"
     /* Writes the report file (tr_suite_report_path). TR_EIO when a fragment or the report
      * cannot be read or written. */
     TESTREPORT_API int tr_suite_create_report(tr_suite* suite) TR_NOEXCEPT;
+    /* Writes the JUnit XML file (<log file name>.xml in the log directory) from the records
+     * and their fragments; its path goes to buf. TR_EIO as for tr_suite_create_report. */
+    TESTREPORT_API int tr_suite_create_junit_file(char* buf, size_t cap, size_t* len,
+                                                  const tr_suite* suite) TR_NOEXCEPT;
     /* Removes the temporary directory with the fragments; a failed removal is not reported.
      * Call only after tr_suite_create_report succeeded. */
     TESTREPORT_API int tr_suite_delete_temp_files(tr_suite* suite) TR_NOEXCEPT;

@@ -322,6 +322,19 @@ extern "C" int tr_suite_create_report(tr_suite* suite) noexcept
     return Guard(__func__, [&] { Suite(suite).CreateReportFile(); });
 }
 
+extern "C" int tr_suite_create_junit_file(char* buf, size_t cap, size_t* len,
+                                          const tr_suite* suite) noexcept
+{
+    return Guard(__func__,
+                 [&]
+                 {
+                     const CTestSuiteLog& log = Suite(suite);
+                     Require(len, "len");
+                     const CSafeString path = log.CreateJUnitFile();
+                     CopyOut(buf, cap, len, capi::Utf8FromNarrowPath(path.get()));
+                 });
+}
+
 extern "C" int tr_suite_delete_temp_files(tr_suite* suite) noexcept
 {
     return Guard(__func__, [&] { Suite(suite).AttemptDeleteTempFiles(); });
