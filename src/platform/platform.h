@@ -65,6 +65,13 @@ std::filesystem::path SubPathFromNarrow(std::string_view text);
 // The path as UTF-8 text, for messages; never fails (unconvertible units become U+FFFD).
 std::string Utf8FromPath(const std::filesystem::path& path);
 
+// UTF-8 text to narrow text in the file-system code page and back, for callers that speak
+// UTF-8 only. Both directions are strict (a character the code page cannot hold, or an
+// invalid sequence, throws std::system_error carrying the platform's error code). On POSIX
+// the text is returned unchanged.
+std::string NarrowFromUtf8(std::string_view utf8);
+std::string Utf8FromNarrow(std::string_view narrow);
+
 // Sets `folder` to the current user's Documents folder. A failure's value is the status
 // that the construction failure shows: the HRESULT of the lookup on Windows; on POSIX, with
 // no home folder, the HRESULT of a missing file (0x80070002).
@@ -83,6 +90,10 @@ std::string ComputerName();
 
 // The login name of the current user when it has at most 50 characters, else empty.
 std::string UserName();
+
+// The running system's name, version and machine, for a report's OPERATING SYSTEM row:
+// "Linux 6.1.0-18-amd64 (x86_64)", "Windows 10.0 (build 19045, x64)".
+std::string OperatingSystemText();
 
 // Sets `local` to the local time of `time`; fails when it cannot be represented.
 std::error_code LocalTime(std::time_t time, std::tm& local) noexcept;

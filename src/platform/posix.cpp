@@ -10,6 +10,7 @@
 #include <new>
 #include <pthread.h>
 #include <pwd.h>
+#include <sys/utsname.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -86,6 +87,16 @@ std::filesystem::path SubPathFromNarrow(std::string_view text)
 std::string Utf8FromPath(const std::filesystem::path& path)
 {
     return path.native();
+}
+
+std::string NarrowFromUtf8(std::string_view utf8)
+{
+    return std::string(utf8);
+}
+
+std::string Utf8FromNarrow(std::string_view narrow)
+{
+    return std::string(narrow);
 }
 
 namespace
@@ -186,6 +197,14 @@ std::string UserName()
         return {};
     std::size_t length = std::strlen(found->pw_name);
     return length <= 50 ? std::string(found->pw_name, length) : std::string();
+}
+
+std::string OperatingSystemText()
+{
+    utsname name{};
+    if (::uname(&name) != 0)
+        return "unknown";
+    return std::string(name.sysname) + " " + name.release + " (" + name.machine + ")";
 }
 
 std::error_code LocalTime(std::time_t time, std::tm& local) noexcept

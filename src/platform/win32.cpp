@@ -204,6 +204,16 @@ std::string NarrowFromPath(const std::filesystem::path& path)
     return NarrowFromWide(path.native(), FileSystemCodePage());
 }
 
+std::string NarrowFromUtf8(std::string_view utf8)
+{
+    return NarrowFromWide(WideFromNarrow(utf8, CP_UTF8), FileSystemCodePage());
+}
+
+std::string Utf8FromNarrow(std::string_view narrow)
+{
+    return NarrowFromWide(WideFromNarrow(narrow, FileSystemCodePage()), CP_UTF8);
+}
+
 std::filesystem::path SubPathFromNarrow(std::string_view text)
 {
     return PathFromNarrow(text);
@@ -294,6 +304,24 @@ std::string UserName()
     // The result is not examined: a failing call leaves the buffer zero-filled.
     ::GetUserNameA(name, &size);
     return std::string(name, ::strnlen(name, sizeof name - 1));
+}
+
+// RtlGetVersion, unlike GetVersionEx, is not capped at the version that the program
+// declares itself compatible with.
+std::string OperatingSystemText()
+{
+    using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
+    OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    const auto getVersion = ntdll ? reinterpret_cast<RtlGetVersionFunction>(reinterpret_cast<void*>(
+                                        ::GetProcAddress(ntdll, "RtlGetVersion")))
+                                  : nullptr;
+    if (!getVersion || getVersion(&info) != 0)
+        return "Windows";
+    return "Windows " + std::to_string(info.dwMajorVersion) + "." +
+           std::to_string(info.dwMinorVersion) + " (build " + std::to_string(info.dwBuildNumber) +
+           ", x64)";
 }
 
 std::error_code LocalTime(std::time_t time, std::tm& local) noexcept

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "suitelog/FragmentCopy.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -38,6 +39,13 @@ struct ReportStream
     std::unique_ptr<char[]> buffer;
     std::ofstream stream;
 };
+
+// Any non-empty value asks for the JUnit file beside the report.
+bool JUnitReportWanted()
+{
+    const char* value = std::getenv("ZK_JUNIT_REPORT");
+    return value && *value;
+}
 
 } // namespace
 
@@ -84,5 +92,18 @@ bool CTestSuiteLog::CreateReportFile()
     }
     report.stream << ReportTail();
     report.Finish();
+
+    // The JUnit file is an extra for CI systems: the HTML report is written and stays the
+    // result, whatever happens to the extra.
+    if (JUnitReportWanted())
+    {
+        try
+        {
+            CreateJUnitFile();
+        }
+        catch (...)
+        {
+        }
+    }
     return true;
 }
