@@ -35,10 +35,12 @@ cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DTESTREPORT_BUILD_FUZZERS=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
-# Per target: the largest input and the options of its own.
+# Per target: the largest input and the options of its own (these come last and win). The
+# copy must not need more than its block and the report it writes: no allocation above
+# 16 MiB.
 declare -A options=(
     [fragment_write]="-max_len=4096"
-    [fragment_copy]="-max_len=8192"
+    [fragment_copy]="-max_len=8192 -malloc_limit_mb=16"
     [suite_paths]="-max_len=1024"
     [test_headers]="-max_len=512"
 )
