@@ -158,12 +158,13 @@ bool ParseMeta(const std::vector<std::string_view>& f, MetaItem& item)
 
 bool ParseRecord(const std::vector<std::string_view>& f, RecordState& r)
 {
-    return f.size() == 13 && ParseNumber(f[1], r.position) && r.position > 0 &&
+    return f.size() == 14 && ParseNumber(f[1], r.position) && r.position > 0 &&
            ParseText(f[2], r.name) && ParseNumber(f[3], r.status) && ParseNumber(f[4], r.aborts) &&
            ParseNumber(f[5], r.failures) && ParseNumber(f[6], r.warnings) &&
            ParseNumber(f[7], r.infos) && ParseNumber(f[8], r.unknowns) &&
-           ParseNumber(f[9], r.durationSeconds) && ParseFlag(f[10], r.isActualTest) &&
-           ParseFlag(f[11], r.abortedByUser) && ParseNumber(f[12], r.fragmentSize);
+           ParseNumber(f[9], r.startTicks) && ParseNumber(f[10], r.stopTicks) &&
+           ParseFlag(f[11], r.isActualTest) && ParseFlag(f[12], r.abortedByUser) &&
+           ParseNumber(f[13], r.fragmentSize);
 }
 
 } // namespace
@@ -184,7 +185,7 @@ bool RecordState::SameAs(const RecordState& o) const
 {
     return position == o.position && name == o.name && status == o.status && aborts == o.aborts &&
            failures == o.failures && warnings == o.warnings && infos == o.infos &&
-           unknowns == o.unknowns && durationSeconds == o.durationSeconds &&
+           unknowns == o.unknowns && startTicks == o.startTicks && stopTicks == o.stopTicks &&
            isActualTest == o.isActualTest && abortedByUser == o.abortedByUser;
 }
 
@@ -232,7 +233,8 @@ std::string RecordLine(const RecordState& r)
     AppendNumber(line, r.warnings);
     AppendNumber(line, r.infos);
     AppendNumber(line, r.unknowns);
-    AppendNumber(line, r.durationSeconds);
+    AppendNumber(line, r.startTicks);
+    AppendNumber(line, r.stopTicks);
     AppendFlag(line, r.isActualTest);
     AppendFlag(line, r.abortedByUser);
     AppendNumber(line, r.fragmentSize);

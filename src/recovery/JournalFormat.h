@@ -10,7 +10,7 @@
 //   suite  logFileName stem dateStamp application suiteName os dutExists tid room testBed
 //          comments releaseBuild hasTestsToRun abortedByUser phase vifFileName
 //   meta   index name content
-//   record n name status aborts failures warnings infos unknowns durationSeconds
+//   record n name status aborts failures warnings infos unknowns startTicks stopTicks
 //          isActualTest abortedByUser fragmentSize
 //   report metaCount
 //   broken
@@ -68,7 +68,8 @@ struct RecordState
     std::uint32_t warnings = 0;
     std::uint32_t infos = 0;
     std::uint32_t unknowns = 0;
-    std::uint32_t durationSeconds = 0;
+    std::int64_t startTicks = 0; // the record's times, in 100-nanosecond ticks
+    std::int64_t stopTicks = 0;
     bool isActualTest = false;
     bool abortedByUser = false;
     std::int64_t fragmentSize = -1; // -1: not known

@@ -204,8 +204,8 @@ void ApplyState(CTestLog& record, const RecordState& state)
     if (state.abortedByUser)
         record.SetAbortedByUser();
     CountInto(record, state.aborts, state.failures, state.warnings, state.infos, state.unknowns);
-    record.StartTime(ZkTimePoint());
-    record.StopTime(ZkTimePoint(std::chrono::seconds(state.durationSeconds)));
+    record.StartTime(ZkTimePoint(ZkTimePoint::duration(state.startTicks)));
+    record.StopTime(ZkTimePoint(ZkTimePoint::duration(state.stopTicks)));
 }
 
 std::string PathText(const fs::path& path)
