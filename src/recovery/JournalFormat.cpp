@@ -250,11 +250,20 @@ std::string ReportLine(std::uint64_t metaCount)
     return line;
 }
 
+std::string OpenLine(std::uint64_t position)
+{
+    std::string line = "open";
+    AppendNumber(line, static_cast<std::int64_t>(position));
+    line += '\n';
+    return line;
+}
+
 JournalContents ParseJournal(std::string_view text)
 {
     JournalContents journal;
     journal.present = true;
     std::map<std::uint64_t, RecordState> byPosition;
+    std::map<std::uint64_t, bool> reopened;
     std::size_t start = 0;
     bool first = true;
     while (start < text.size())
@@ -291,8 +300,15 @@ JournalContents ParseJournal(std::string_view text)
             RecordState record;
             if ((parsed = ParseRecord(fields, record)))
             {
+                reopened[record.position] = false;
                 byPosition[record.position] = std::move(record);
             }
+        }
+        else if (kind == "open")
+        {
+            std::uint64_t position = 0;
+            if ((parsed = fields.size() == 2 && ParseNumber(fields[1], position)))
+                reopened[position] = true;
         }
         else if (kind == "report")
         {
@@ -318,6 +334,11 @@ JournalContents ParseJournal(std::string_view text)
     }
     for (auto& entry : byPosition)
         journal.records.push_back(std::move(entry.second));
+    for (const auto& [position, open] : reopened)
+    {
+        if (open)
+            journal.reopened.push_back(position);
+    }
     return journal;
 }
 

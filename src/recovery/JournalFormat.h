@@ -12,6 +12,7 @@
 //   meta   index name content
 //   record n name status aborts failures warnings infos unknowns startTicks stopTicks
 //          isActualTest abortedByUser fragmentSize
+//   open   n                 (a record opened again after its record line)
 //   report metaCount
 //   broken
 //
@@ -89,6 +90,7 @@ std::string SuiteLine(const SuiteSettings& settings);
 std::string MetaLine(const MetaItem& item);
 std::string RecordLine(const RecordState& record);
 std::string ReportLine(std::uint64_t metaCount);
+std::string OpenLine(std::uint64_t position);
 inline constexpr std::string_view kBrokenLine = "broken\n";
 
 // Everything a journal says, read top to bottom.
@@ -97,9 +99,10 @@ struct JournalContents
     bool present = false; // the journal file exists
     bool broken = false;  // the writer marked it broken, or a line is damaged
     std::optional<SuiteSettings> settings;
-    std::vector<MetaItem> meta;       // in the order of their lines
-    std::vector<RecordState> records; // the last line of each record, by position order
-    bool reportStarted = false;       // a report line stands in the journal
+    std::vector<MetaItem> meta;          // in the order of their lines
+    std::vector<RecordState> records;    // the last line of each record, by position order
+    std::vector<std::uint64_t> reopened; // records opened again after their last line
+    bool reportStarted = false;          // a report line stands in the journal
     std::uint64_t lastReportMetaCount = 0;
     std::size_t metaBeforeLastReport = 0; // how many of `meta` precede the last report line
 };

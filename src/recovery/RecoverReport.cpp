@@ -354,7 +354,9 @@ private:
             // The last record is unfinished when the journal never saw it left or closed, or
             // when its fragment grew past the size the journal noted then.
             const bool grown = state && state->fragmentSize >= 0 && size > state->fragmentSize;
-            unfinished = position == count && (!state || grown);
+            const bool reopened = std::find(m_Journal.reopened.begin(), m_Journal.reopened.end(),
+                                            position) != m_Journal.reopened.end();
+            unfinished = position == count && (!state || grown || reopened);
 
             if (unfinished)
             {

@@ -311,6 +311,35 @@ TEST(RecoverReport, ARunThatDiedBetweenTestsEndsWithAnAbortedSection)
     EXPECT_EQ(expected, Sections(lines));
 }
 
+TEST(RecoverReport, ARecordOpenedAgainAfterItsCloseIsUnfinished)
+{
+    SuiteSite site;
+    TempDir dead;
+    auto suite = site.Make("Reopened", "Rig");
+    suite->AddTestLog("Again");
+    CTestLog* test = suite->CurrentTestLog();
+    test->IsActualTest(true);
+    test->GenerateTempHeader();
+    test->Write(TS_INFO, "first");
+    test->Close();
+    test->Open();
+    test->Write(TS_INFO, "second");
+    const fs::path copy = DeadCopy(*suite, dead);
+
+    const std::vector<std::string> expected = {
+        "<DIV id='test-header'><A  name='anchor_1'>Again</A><DIV class='test-fail'>Failed "
+        "(Aborted)</DIV></DIV>",
+        "<DIV class='test-details'>",
+        "<DIV><DIV class='label'>INFO</DIV><DIV class='content'>first</DIV></DIV>",
+        "<DIV><DIV class='label'>INFO</DIV><DIV class='content'>second</DIV></DIV>",
+        kUnfinishedLine,
+        "</DIV>",
+        "</DIV>",
+        "</BODY></HTML>",
+    };
+    EXPECT_EQ(expected, Sections(Lines(Recover(copy))));
+}
+
 TEST(RecoverReport, WithoutJournalCountsMessagesAndTakesNamesFromTheFragments)
 {
     EnvGuard off("ZK_RECOVERY_STATE", "0");
