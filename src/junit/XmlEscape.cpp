@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace testreport::junit
 {
@@ -31,6 +32,42 @@ constexpr std::array<bool, 256> PlainBytes(XmlContext context)
 
 constexpr std::array<bool, 256> kPlainText = PlainBytes(XmlContext::Text);
 constexpr std::array<bool, 256> kPlainAttribute = PlainBytes(XmlContext::Attribute);
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+
+std::uint64_t LoadWord(const unsigned char* data)
+{
+    std::uint64_t word;
+    std::memcpy(&word, data, sizeof word);
+    return word;
+}
+
+// Whether some byte of the word is zero (the classic bit trick; exact in the any-byte sense).
+constexpr bool HasZeroByte(std::uint64_t word)
+{
+    return ((word - kOnes) & ~word & kHighs) != 0;
+}
+
+// Conservative: true when a byte of the word is below 0x20, at or above 0x80, or one of the
+// characters that are escaped in the context. False means all eight bytes are plain.
+bool MayNeedEscaping(std::uint64_t word, XmlContext context)
+{
+    if ((word & kHighs) != 0)
+        return true;
+    if (((word - kOnes * 0x20) & ~word & kHighs) != 0) // a byte below 0x20
+        return true;
+    if (HasZeroByte(word ^ (kOnes * '&')) || HasZeroByte(word ^ (kOnes * '<')) ||
+        HasZeroByte(word ^ (kOnes * '>')))
+        return true;
+    return context == XmlContext::Attribute && HasZeroByte(word ^ (kOnes * '"'));
+}
+
+char* Put(char* out, std::string_view text)
+{
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
 
 // The escape of one ASCII byte that is not plain in its context.
 std::string_view AsciiEscape(unsigned char c)
@@ -86,8 +123,9 @@ Lead LeadOf(unsigned char c)
 
 } // namespace
 
-std::size_t AppendXmlEscaped(std::string& out, std::string_view text, XmlContext context, bool last)
+char* EscapeXml(char* out, std::string_view text, XmlContext context, bool last, std::size_t& left)
 {
+    left = 0;
     const std::array<bool, 256>& plain = context == XmlContext::Text ? kPlainText : kPlainAttribute;
     const auto* const data = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
@@ -95,24 +133,30 @@ std::size_t AppendXmlEscaped(std::string& out, std::string_view text, XmlContext
     while (i < size)
     {
         const std::size_t runStart = i;
+        // Eight bytes at a time while none of them can need escaping.
+        while (i + 8 <= size && !MayNeedEscaping(LoadWord(data + i), context))
+            i += 8;
         while (i < size && plain[data[i]])
             ++i;
         if (i > runStart)
-            out.append(text.data() + runStart, i - runStart);
+        {
+            std::memcpy(out, text.data() + runStart, i - runStart);
+            out += i - runStart;
+        }
         if (i == size)
             break;
 
         const unsigned char c = data[i];
         if (c < 0x80)
         {
-            out.append(AsciiEscape(c));
+            out = Put(out, AsciiEscape(c));
             ++i;
             continue;
         }
         const Lead lead = LeadOf(c);
         if (lead.length == 0)
         {
-            out.append(kReplacement);
+            out = Put(out, kReplacement);
             ++i;
             continue;
         }
@@ -131,19 +175,29 @@ std::size_t AppendXmlEscaped(std::string& out, std::string_view text, XmlContext
         {
             // U+FFFE and U+FFFF are the two non-characters that XML 1.0 forbids.
             const bool forbidden = c == 0xEF && data[i + 1] == 0xBF && data[i + 2] >= 0xBE;
-            if (forbidden)
-                out.append(kReplacement);
-            else
-                out.append(text.data() + i, lead.length);
+            out = Put(out, forbidden ? kReplacement : text.substr(i, lead.length));
             i += lead.length;
             continue;
         }
         if (i + valid == size && !last)
-            return size - i; // cut off by the end of the piece: wait for the rest
-        out.append(kReplacement);
+        {
+            left = size - i; // cut off by the end of the piece: wait for the rest
+            return out;
+        }
+        out = Put(out, kReplacement);
         i += valid;
     }
-    return 0;
+    return out;
+}
+
+std::size_t AppendXmlEscaped(std::string& out, std::string_view text, XmlContext context, bool last)
+{
+    const std::size_t start = out.size();
+    out.resize(start + kMaxEscapedGrowth * text.size());
+    std::size_t left = 0;
+    char* const end = EscapeXml(out.data() + start, text, context, last, left);
+    out.resize(static_cast<std::size_t>(end - out.data()));
+    return left;
 }
 
 std::string XmlEscaped(std::string_view text, XmlContext context)
