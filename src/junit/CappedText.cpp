@@ -88,8 +88,8 @@ std::size_t CappedText::AppendEscaping(std::string_view raw, bool last)
 {
     TextBuffer& target = m_HeadClosed ? m_Tail : m_Head;
     std::size_t left = 0;
-    target.SetEnd(EscapeXml(target.Extend(kMaxEscapedGrowth * raw.size()), raw, XmlContext::Text,
-                            last, left));
+    target.SetEnd(
+        EscapeXml(target.Extend(EscapedRoom(raw.size())), raw, XmlContext::Text, last, left));
     Settle();
     return left;
 }

@@ -47,6 +47,31 @@ constexpr KnownMarkup kKnownMarkups[] = {
     {"<DIV ><DIV class='label'>?\?\?</DIV><DIV class='content'>", MessageKind::Other},
 };
 
+// The fixed markup that `text` starts with, if any; the bytes after "<DIV" pick the one
+// candidate to compare.
+const KnownMarkup* FindKnownMarkup(const char* text, std::size_t size)
+{
+    if (size < 13 || std::memcmp(text, "<DIV", 4) != 0)
+        return nullptr;
+    const KnownMarkup* candidate = nullptr;
+    if (text[4] == '>')
+        candidate = &kKnownMarkups[0];
+    else if (text[5] == '>')
+        candidate = &kKnownMarkups[6];
+    else if (text[12] == 'w')
+        candidate = &kKnownMarkups[1];
+    else if (text[12] == 'u')
+        candidate = &kKnownMarkups[5];
+    else if (text[12] == 'e' && size > 40)
+        candidate = text[40] == 'F'   ? &kKnownMarkups[2]
+                    : text[40] == 'I' ? &kKnownMarkups[3]
+                                      : &kKnownMarkups[4];
+    if (!candidate || size < candidate->text.size() ||
+        std::memcmp(text, candidate->text.data(), candidate->text.size()) != 0)
+        return nullptr;
+    return candidate;
+}
+
 // What HtmlEscape writes, and the apostrophe's entity of attribute texts.
 constexpr std::pair<std::string_view, std::string_view> kEntities[] = {
     {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}};
@@ -71,6 +96,29 @@ MessageKind KindOf(std::string_view cls, std::string_view label)
     else if (cls.empty() && label == "???")
         return MessageKind::Other;
     return MessageKind::Raw;
+}
+
+// The kind of a message line from its markup, which ends with the content's opening tag:
+// its class and label; Raw when it is not a message line's markup.
+MessageKind MarkupKind(std::string_view markup)
+{
+    constexpr std::size_t kFixed =
+        kLabelOpening.size() + kLabelClosing.size() + kContentOpening.size();
+    if (markup.size() < kFixed || markup.substr(0, 4) != "<DIV")
+        return MessageKind::Raw;
+    std::string_view cls;
+    if (markup.substr(0, kClassOpening.size()) == kClassOpening)
+    {
+        const std::size_t end = markup.find('\'', kClassOpening.size());
+        cls = markup.substr(kClassOpening.size(), end - kClassOpening.size());
+    }
+    const std::size_t label = markup.find(kLabelOpening);
+    const std::size_t labelEnd = markup.size() - kContentOpening.size() - kLabelClosing.size();
+    if (label == std::string_view::npos || label + kLabelOpening.size() > labelEnd ||
+        markup.substr(labelEnd, kLabelClosing.size()) != kLabelClosing)
+        return MessageKind::Raw;
+    const std::size_t start = label + kLabelOpening.size();
+    return KindOf(cls, markup.substr(start, labelEnd - start));
 }
 
 // The parser, as the stream buffer the fragment copy writes to.
@@ -174,22 +222,7 @@ void MessageParser::StartRaw(std::string_view pending)
 // the kind.
 void MessageParser::EndMarkup(std::string_view markup)
 {
-    std::string_view cls;
-    if (markup.substr(0, kClassOpening.size()) == kClassOpening)
-    {
-        const std::size_t end = markup.find('\'', kClassOpening.size());
-        cls = markup.substr(kClassOpening.size(), end - kClassOpening.size());
-    }
-    const std::size_t label = markup.find(kLabelOpening);
-    const std::size_t labelEnd = markup.size() - kContentOpening.size() - kLabelClosing.size();
-    MessageKind kind = MessageKind::Raw;
-    if (markup.substr(0, 4) == "<DIV" && label != std::string_view::npos &&
-        label + kLabelOpening.size() <= labelEnd &&
-        markup.substr(labelEnd, kLabelClosing.size()) == kLabelClosing)
-    {
-        const std::size_t start = label + kLabelOpening.size();
-        kind = KindOf(cls, markup.substr(start, labelEnd - start));
-    }
+    const MessageKind kind = MarkupKind(markup);
     if (kind == MessageKind::Raw)
     {
         StartRaw(markup);
@@ -230,15 +263,11 @@ const char* MessageParser::ScanMarkup(const char* p, const char* end)
     if (m_Pending.empty())
     {
         // Most lines carry no style: their whole markup is one of a few fixed texts.
-        for (const KnownMarkup& known : kKnownMarkups)
+        if (const KnownMarkup* known = FindKnownMarkup(p, line.size()))
         {
-            if (line.size() >= known.text.size() &&
-                std::memcmp(p, known.text.data(), known.text.size()) == 0)
-            {
-                Begin(known.kind);
-                m_State = State::Content;
-                return p + known.text.size();
-            }
+            Begin(known->kind);
+            m_State = State::Content;
+            return p + known->text.size();
         }
         const std::size_t opening = line.find(kContentOpening);
         if (opening != std::string_view::npos)
@@ -293,18 +322,27 @@ const char* MessageParser::ScanMarkup(const char* p, const char* end)
 bool MessageParser::TakeWholeMessage(const char*& p, const char* end)
 {
     const std::size_t size = static_cast<std::size_t>(end - p);
-    const KnownMarkup* markup = nullptr;
-    for (const KnownMarkup& known : kKnownMarkups)
+    const KnownMarkup* markup = FindKnownMarkup(p, size);
+    MessageKind kind;
+    const char* content;
+    if (markup)
     {
-        if (size >= known.text.size() && std::memcmp(p, known.text.data(), known.text.size()) == 0)
-        {
-            markup = &known;
-            break;
-        }
+        kind = markup->kind;
+        content = p + markup->text.size();
     }
-    if (!markup)
-        return false;
-    const char* content = p + markup->text.size();
+    else
+    {
+        // A styled line: its markup ends at the content's opening tag on the same line.
+        const std::string_view rest(p, size);
+        const std::string_view line = rest.substr(0, rest.find('\n'));
+        const std::size_t opening = line.find(kContentOpening);
+        if (opening == std::string_view::npos)
+            return false;
+        kind = MarkupKind(line.substr(0, opening + kContentOpening.size()));
+        if (kind == MessageKind::Raw)
+            return false;
+        content = p + opening + kContentOpening.size();
+    }
     const auto* close = static_cast<const char*>(
         std::memchr(content, '<', static_cast<std::size_t>(end - content)));
     if (!close || static_cast<std::size_t>(end - close) < kMessageClosing.size() + 1 ||
@@ -312,7 +350,7 @@ bool MessageParser::TakeWholeMessage(const char*& p, const char* end)
         close[kMessageClosing.size()] != '\n')
         return false;
 
-    Begin(markup->kind);
+    Begin(kind);
     const std::size_t length = static_cast<std::size_t>(close - content);
     const void* firstAmp = std::memchr(content, '&', length);
     if (!firstAmp)

@@ -33,11 +33,15 @@ enum class XmlContext
 // again in front of its next piece. With `last` set it is 0. Linear in the input; the
 // output grows by at most 6 bytes per input byte.
 //
-// Writes to `out`, which must have room for kMaxEscapedGrowth bytes per byte of `text`, and
-// returns the end of what it wrote; `left` receives the number of bytes not consumed.
+// Writes to `out`, which must have room for EscapedRoom(text.size()) bytes, and returns the
+// end of what it wrote; `left` receives the number of bytes not consumed.
 char* EscapeXml(char* out, std::string_view text, XmlContext context, bool last, std::size_t& left);
 
-inline constexpr std::size_t kMaxEscapedGrowth = 6;
+// Room that EscapeXml may write into: 6 bytes per input byte and a few for its stores.
+constexpr std::size_t EscapedRoom(std::size_t size)
+{
+    return 6 * size + 8;
+}
 
 // The same, appended to a string; returns the number of bytes not consumed.
 std::size_t AppendXmlEscaped(std::string& out, std::string_view text, XmlContext context,
