@@ -1,8 +1,6 @@
 // A sample test application: records a small simulated suite against a device, writes the
 // HTML report and the JUnit XML file for CI systems, then prints where they are: the JUnit
 // file's path, then the report's path on the last line.
-#include "OperatingSystem.h"
-
 #include <testreport/TestSuiteLog.h>
 
 #include <chrono>
@@ -103,7 +101,7 @@ int main()
         CTestSuiteLog suite("Hub: Power/Reset", "Hub\\Power", "Sample Lab", true,
                             "Sample Test Runner 1.0");
         suite.SetSuiteName("Hub power and reset tests");
-        suite.SetOSVersion(OperatingSystemText().c_str());
+        suite.SetOSVersion(testreport::OperatingSystemText().c_str());
         suite.DUTInfoExists(true);
         suite.DUTInfoTID(L"TID-0042");
         suite.DUTInfoTestBed(L"Bench 3");

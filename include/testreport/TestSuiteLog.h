@@ -3,6 +3,7 @@
 #pragma once
 
 #include <testreport/Export.h>
+#include <testreport/OperatingSystem.h>
 #include <testreport/TestLog.h>
 #include <testreport/TestStatus.h>
 
@@ -65,6 +66,12 @@ public:
     // Tests and statistics
     void AddTestLog(const char* testName);
     CTestLog* CurrentTestLog() noexcept;
+    // The record at 1-based `position` (its anchor's number), or null when there is none;
+    // valid until the next AddTestLog, like CurrentTestLog's.
+    CTestLog* TestLogAt(std::size_t position) noexcept;
+    const CTestLog* TestLogAt(std::size_t position) const noexcept;
+    // Every record, actual test or not.
+    std::size_t TestLogCount() const noexcept { return m_Tests->size(); }
     int TestCount() const noexcept;
     int PassedTestCount() const noexcept;
     int FailedTestCount() const noexcept;
