@@ -1,7 +1,6 @@
-// A sample test application: records a small simulated suite against a device and writes
-// the HTML report, then prints where it is.
-#include "OperatingSystem.h"
-
+// A sample test application: records a small simulated suite against a device, writes the
+// HTML report and the JUnit XML file for CI systems, then prints where they are: the JUnit
+// file's path, then the report's path on the last line.
 #include <testreport/TestSuiteLog.h>
 
 #include <chrono>
@@ -102,7 +101,7 @@ int main()
         CTestSuiteLog suite("Hub: Power/Reset", "Hub\\Power", "Sample Lab", true,
                             "Sample Test Runner 1.0");
         suite.SetSuiteName("Hub power and reset tests");
-        suite.SetOSVersion(OperatingSystemText().c_str());
+        suite.SetOSVersion(testreport::OperatingSystemText().c_str());
         suite.DUTInfoExists(true);
         suite.DUTInfoTID(L"TID-0042");
         suite.DUTInfoTestBed(L"Bench 3");
@@ -138,9 +137,11 @@ int main()
         }
 
         suite.CreateReportFile();
+        const CSafeString junit = suite.CreateJUnitFile();
         suite.AttemptDeleteTempFiles();
         const std::filesystem::path report = std::filesystem::path(suite.GetLogDirectoryName()) /
                                              (std::string(suite.GetLogFileName()) + ".html");
+        std::printf("%s\n", junit.get());
         std::printf("%s\n", report.string().c_str());
         CTestSuiteLog::TestSuiteLogCleanup();
         return 0;

@@ -34,5 +34,7 @@ step "Configuring the sample application against the installed package" \
     cmake -S examples -B build/sample/app -DCMAKE_BUILD_TYPE=Release "-DCMAKE_PREFIX_PATH=$prefix"
 step "Building the sample application" cmake --build build/sample/app -j "$jobs"
 echo "Running the sample application (build/sample/app/sample_suite)"
-report=$(build/sample/app/sample_suite)
-echo "Report: $report"
+# The sample prints the JUnit file's path, then the report's path on its last line.
+output=$(build/sample/app/sample_suite)
+echo "JUnit: $(printf '%s\n' "$output" | head -n 1)"
+echo "Report: $(printf '%s\n' "$output" | tail -n 1)"

@@ -59,6 +59,9 @@ public:
     // Times are stored in whole seconds, the fraction truncated.
     void StartTime(ZkTimePoint time);
     void StopTime(ZkTimePoint time);
+    // The stored times; zero while unset.
+    ZkTimePoint StartTime() const noexcept;
+    ZkTimePoint StopTime() const noexcept;
     // Seconds from start to stop, as the low 32 bits of a signed difference.
     std::uint32_t GetTestDuration() const noexcept;
 

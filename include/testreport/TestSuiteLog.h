@@ -3,6 +3,7 @@
 #pragma once
 
 #include <testreport/Export.h>
+#include <testreport/OperatingSystem.h>
 #include <testreport/TestLog.h>
 #include <testreport/TestStatus.h>
 
@@ -65,6 +66,12 @@ public:
     // Tests and statistics
     void AddTestLog(const char* testName);
     CTestLog* CurrentTestLog() noexcept;
+    // The record at 1-based `position` (its anchor's number), or null when there is none;
+    // valid until the next AddTestLog, like CurrentTestLog's.
+    CTestLog* TestLogAt(std::size_t position) noexcept;
+    const CTestLog* TestLogAt(std::size_t position) const noexcept;
+    // Every record, actual test or not.
+    std::size_t TestLogCount() const noexcept { return m_Tests->size(); }
     int TestCount() const noexcept;
     int PassedTestCount() const noexcept;
     int FailedTestCount() const noexcept;
@@ -89,8 +96,13 @@ public:
     void DUTInfoTestBed(const wchar_t* text);
     void DUTInfoComments(const wchar_t* text);
 
-    // Writes the report into the log directory. Returns true; every failure throws.
+    // Writes the report into the log directory. Returns true; every failure throws. With
+    // ZK_JUNIT_REPORT set to a non-empty value it writes the JUnit file too, afterwards, and
+    // a failure there is swallowed.
     bool CreateReportFile();
+    // Writes the JUnit XML file <log file name>.xml into the log directory and returns its
+    // path. Reads the fragments as CreateReportFile does and fails as it does (throws).
+    CSafeString CreateJUnitFile() const;
 
     // Clean-up and file copy
     void AttemptDeleteTempFiles();

@@ -11,20 +11,13 @@ std::optional<CSafeString> ZkCopyFile(basic_sv_wrap<char> source,
                                       basic_sv_wrap<char> destinationDir, ECopyFailType onFailure)
 {
     std::string destination;
-    std::string reason;
-    bool copied = false;
-    try
-    {
-        copied = platform::CopyFileInto(source.view(), destinationDir.view(), destination, reason);
-    }
-    catch (const std::system_error& error) // a name the file system cannot represent
-    {
-        reason = error.what();
-    }
-    if (copied)
+    const std::error_code error =
+        platform::CopyFileInto(source.view(), destinationDir.view(), destination);
+    if (!error)
         return CSafeString(basic_sv_wrap<char>(destination));
     if (onFailure == COPY_FAIL_RETURN_EMPTY)
         return std::nullopt;
-    std::string message = "Cannot copy file " + std::string(source.view()) + ": " + reason;
+    const std::string message =
+        "Cannot copy file " + std::string(source.view()) + ": " + error.message();
     throw CZKRunTimeException(message.c_str());
 }

@@ -87,7 +87,7 @@ CSafeString Format(const std::string& format, const std::tm& local)
 CSafeString TimeToString(const char* format, ZkTimePoint time)
 {
     std::tm local{};
-    if (!platform::LocalTime(ToTimeT(time), local))
+    if (platform::LocalTime(ToTimeT(time), local))
         return CSafeString(basic_sv_wrap<char>("", 0));
     return Format(ExpandLongDate(format ? format : "", local), local);
 }

@@ -1,5 +1,13 @@
 // The platform layer: every service that differs between Windows and POSIX, as whole tasks.
 // No system header comes in here; posix.cpp and win32.cpp implement it.
+//
+// Errors: a service that can fail returns a std::error_code (empty for success) and hands
+// its results out through reference parameters, as LLVM's Support library does. The codes
+// are the platform's own: Win32 error codes (and HRESULTs) in ErrorCategory() on Windows,
+// whose messages come from FormatMessage; errno values on POSIX. Callers turn a code into
+// the exception or message their interface promises. Only the text conversions, which
+// callers use inside expressions, throw: std::system_error with the system's code in
+// std::system_category().
 #pragma once
 
 #include <cstddef>
@@ -9,9 +17,14 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace platform
 {
+
+// The category of the codes that the services return: on Windows one whose messages come
+// from FormatMessage, on POSIX std::system_category().
+const std::error_category& ErrorCategory() noexcept;
 
 // The separator that joins narrow path texts: '\\' on Windows, '/' elsewhere.
 extern const char kPathSeparator;
@@ -37,8 +50,8 @@ private:
     alignas(16) unsigned char m_Storage[64];
 };
 
-// Opens a fragment file for appending in text mode ("a"); null when it cannot be opened.
-std::FILE* OpenAppendText(const char* path) noexcept;
+// Opens a fragment file for appending in text mode ("a") and sets `file`.
+std::error_code OpenAppendText(const char* path, std::FILE*& file) noexcept;
 
 // Narrow text (file-system code page) to a path and back. Both directions are strict and
 // throw std::system_error carrying the platform's error code. On POSIX bytes stay bytes.
@@ -52,19 +65,25 @@ std::filesystem::path SubPathFromNarrow(std::string_view text);
 // The path as UTF-8 text, for messages; never fails (unconvertible units become U+FFFD).
 std::string Utf8FromPath(const std::filesystem::path& path);
 
-// The current user's Documents folder. Returns 0 and sets `folder`, or a negative status
-// (an HRESULT on Windows).
-std::int32_t FindDocumentsFolder(std::filesystem::path& folder);
+// UTF-8 text to narrow text in the file-system code page and back, for callers that speak
+// UTF-8 only. Both directions are strict (a character the code page cannot hold, or an
+// invalid sequence, throws std::system_error carrying the platform's error code). On POSIX
+// the text is returned unchanged.
+std::string NarrowFromUtf8(std::string_view utf8);
+std::string Utf8FromNarrow(std::string_view narrow);
 
-// Creates `directory` and every missing level above it. Returns the platform error code
-// (0 for none) and sets `created` when `directory` itself was created by this call.
-int CreateDirectoryTree(const std::filesystem::path& directory, bool& created);
+// Sets `folder` to the current user's Documents folder. A failure's value is the status
+// that the construction failure shows: the HRESULT of the lookup on Windows; on POSIX, with
+// no home folder, the HRESULT of a missing file (0x80070002).
+std::error_code FindDocumentsFolder(std::filesystem::path& folder);
 
-// The platform's error code for "already exists" (EEXIST, ERROR_ALREADY_EXISTS).
-extern const int kAlreadyExistsError;
+// Creates `directory` and every missing level above it, and sets `created` when
+// `directory` itself was created by this call. A directory that exists already is no error
+// (`created` stays false).
+std::error_code CreateDirectoryTree(const std::filesystem::path& directory, bool& created);
 
-// The system's message text for a platform error code, without a trailing line break.
-std::string SystemErrorText(int code);
+// The platform's code for "already exists" (EEXIST, ERROR_ALREADY_EXISTS).
+std::error_code AlreadyExistsError() noexcept;
 
 // The computer name when it has at most 15 characters, else the empty text.
 std::string ComputerName();
@@ -72,17 +91,23 @@ std::string ComputerName();
 // The login name of the current user when it has at most 50 characters, else empty.
 std::string UserName();
 
-// Local time of a time_t; false when it cannot be represented.
-bool LocalTime(std::time_t time, std::tm& local) noexcept;
+// The running system's name, version and machine, for a report's OPERATING SYSTEM row:
+// "Linux 6.1.0-18-amd64 (x86_64)", "Windows 10.0 (build 19045, x64)".
+std::string OperatingSystemText();
+
+// Sets `local` to the local time of `time`; fails when it cannot be represented.
+std::error_code LocalTime(std::time_t time, std::tm& local) noexcept;
 
 // strftime in the C locale, whatever locale the application has set. Returns the number
-// of characters written (0 when `size` is too small or nothing was written).
+// of characters written (0 when `size` is too small or nothing was written). "%#x" is not
+// passed here: TimeToString expands it to the English long date first.
 std::size_t FormatTimeInCLocale(char* buffer, std::size_t size, const char* format,
                                 const std::tm& time) noexcept;
 
 // Copies `source` into `destinationDir` under its file name, replacing a file of that
-// name. On success returns true and sets `destination`; otherwise sets `reason`.
-bool CopyFileInto(std::string_view source, std::string_view destinationDir,
-                  std::string& destination, std::string& reason);
+// name, and sets `destination` to the copy's path. A name that cannot be converted to a
+// path fails too, with the conversion's code.
+std::error_code CopyFileInto(std::string_view source, std::string_view destinationDir,
+                             std::string& destination);
 
 } // namespace platform

@@ -10,6 +10,7 @@
 #include <new>
 #include <pthread.h>
 #include <pwd.h>
+#include <sys/utsname.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -19,7 +20,16 @@ namespace platform
 
 const char kPathSeparator = '/';
 const bool kTextModeUsesCrLf = false;
-const int kAlreadyExistsError = EEXIST;
+
+const std::error_category& ErrorCategory() noexcept
+{
+    return std::system_category();
+}
+
+std::error_code AlreadyExistsError() noexcept
+{
+    return std::error_code(EEXIST, ErrorCategory());
+}
 
 // The lock is an ordinary mutex built in place in the opaque storage.
 static_assert(sizeof(std::mutex) <= sizeof(unsigned char[64]), "storage too small for a mutex");
@@ -44,9 +54,13 @@ void ProcessLock::unlock() noexcept
     reinterpret_cast<std::mutex*>(m_Storage)->unlock();
 }
 
-std::FILE* OpenAppendText(const char* path) noexcept
+std::error_code OpenAppendText(const char* path, std::FILE*& file) noexcept
 {
-    return std::fopen(path, "a");
+    errno = 0;
+    file = std::fopen(path, "a");
+    if (file)
+        return {};
+    return std::error_code(errno != 0 ? errno : EIO, ErrorCategory());
 }
 
 std::filesystem::path PathFromNarrow(std::string_view text)
@@ -73,6 +87,16 @@ std::filesystem::path SubPathFromNarrow(std::string_view text)
 std::string Utf8FromPath(const std::filesystem::path& path)
 {
     return path.native();
+}
+
+std::string NarrowFromUtf8(std::string_view utf8)
+{
+    return std::string(utf8);
+}
+
+std::string Utf8FromNarrow(std::string_view narrow)
+{
+    return std::string(narrow);
 }
 
 namespace
@@ -132,29 +156,25 @@ std::string XdgDocumentsFolder(const std::string& home)
 
 } // namespace
 
-std::int32_t FindDocumentsFolder(std::filesystem::path& folder)
+std::error_code FindDocumentsFolder(std::filesystem::path& folder)
 {
     std::string home = HomeFolder();
     if (home.empty())
-        return kNoHomeStatus;
+        return std::error_code(kNoHomeStatus, ErrorCategory());
     std::string documents = XdgDocumentsFolder(home);
     folder = documents.empty() ? std::filesystem::path(home) / "Documents"
                                : std::filesystem::path(documents);
-    return 0;
+    return {};
 }
 
-int CreateDirectoryTree(const std::filesystem::path& directory, bool& created)
+std::error_code CreateDirectoryTree(const std::filesystem::path& directory, bool& created)
 {
     std::error_code error;
     created = std::filesystem::create_directories(directory, error);
-    if (error)
-        created = false;
-    return error.value();
-}
-
-std::string SystemErrorText(int code)
-{
-    return std::system_category().message(code);
+    if (!error)
+        return {};
+    created = false;
+    return std::error_code(error.value(), ErrorCategory());
 }
 
 std::string ComputerName()
@@ -179,9 +199,19 @@ std::string UserName()
     return length <= 50 ? std::string(found->pw_name, length) : std::string();
 }
 
-bool LocalTime(std::time_t time, std::tm& local) noexcept
+std::string OperatingSystemText()
 {
-    return ::localtime_r(&time, &local) != nullptr;
+    utsname name{};
+    if (::uname(&name) != 0)
+        return "unknown";
+    return std::string(name.sysname) + " " + name.release + " (" + name.machine + ")";
+}
+
+std::error_code LocalTime(std::time_t time, std::tm& local) noexcept
+{
+    if (::localtime_r(&time, &local))
+        return {};
+    return std::error_code(EOVERFLOW, ErrorCategory());
 }
 
 std::size_t FormatTimeInCLocale(char* buffer, std::size_t size, const char* format,
@@ -193,8 +223,8 @@ std::size_t FormatTimeInCLocale(char* buffer, std::size_t size, const char* form
     return ::strftime_l(buffer, size, format, &time, cLocale);
 }
 
-bool CopyFileInto(std::string_view source, std::string_view destinationDir,
-                  std::string& destination, std::string& reason)
+std::error_code CopyFileInto(std::string_view source, std::string_view destinationDir,
+                             std::string& destination)
 {
     std::filesystem::path sourcePath = PathFromNarrow(source);
     std::filesystem::path target = PathFromNarrow(destinationDir) / sourcePath.filename();
@@ -202,12 +232,9 @@ bool CopyFileInto(std::string_view source, std::string_view destinationDir,
     std::filesystem::copy_file(sourcePath, target,
                                std::filesystem::copy_options::overwrite_existing, error);
     if (error)
-    {
-        reason = error.message();
-        return false;
-    }
+        return std::error_code(error.value(), ErrorCategory());
     destination = NarrowFromPath(target);
-    return true;
+    return {};
 }
 
 } // namespace platform

@@ -25,7 +25,6 @@ namespace platform
 
 const char kPathSeparator = '\\';
 const bool kTextModeUsesCrLf = true;
-const int kAlreadyExistsError = ERROR_ALREADY_EXISTS;
 
 static_assert(sizeof(CRITICAL_SECTION) <= sizeof(unsigned char[64]),
               "storage too small for a critical section");
@@ -112,6 +111,36 @@ struct LocalMemDeleter
     void operator()(char* text) const noexcept { ::LocalFree(text); }
 };
 
+// Win32 error codes and HRESULTs, with the system's message text for them.
+class Win32Category final : public std::error_category
+{
+public:
+    const char* name() const noexcept override { return "win32"; }
+
+    // FormatMessage's text without its trailing line break.
+    std::string message(int code) const override
+    {
+        char* buffer = nullptr;
+        const DWORD length = ::FormatMessageA(
+            FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                FORMAT_MESSAGE_IGNORE_INSERTS,
+            nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
+        const std::unique_ptr<char, LocalMemDeleter> owned(buffer);
+        if (length == 0 || !buffer)
+            return "Unknown error " + std::to_string(code);
+        std::string text(buffer, length);
+        const std::size_t end = text.find_last_not_of(" \t\r\n");
+        text.erase(end == std::string::npos ? 0 : end + 1);
+        return text;
+    }
+};
+
+// Success too is a code of this category, so that its message is the system's as well.
+std::error_code Win32Error(DWORD code) noexcept
+{
+    return std::error_code(static_cast<int>(code), ErrorCategory());
+}
+
 bool IsDirectory(const wchar_t* path) noexcept
 {
     const DWORD attributes = ::GetFileAttributesW(path);
@@ -119,6 +148,17 @@ bool IsDirectory(const wchar_t* path) noexcept
 }
 
 } // namespace
+
+const std::error_category& ErrorCategory() noexcept
+{
+    static const Win32Category category;
+    return category;
+}
+
+std::error_code AlreadyExistsError() noexcept
+{
+    return Win32Error(ERROR_ALREADY_EXISTS);
+}
 
 ProcessLock::ProcessLock() noexcept
 {
@@ -143,9 +183,15 @@ void ProcessLock::unlock() noexcept
 // fopen_s would open the fragment unshared, so that nothing could read it while its record
 // is open, not even the report assembly. The fragment is opened for appending in text mode
 // as fopen_s would, but shared for reading; other writers stay refused.
-std::FILE* OpenAppendText(const char* path) noexcept
+std::error_code OpenAppendText(const char* path, std::FILE*& file) noexcept
 {
-    return ::_fsopen(path, "a", _SH_DENYWR);
+    // The C runtime keeps the system's code of a failure beside errno.
+    _doserrno = 0;
+    file = ::_fsopen(path, "a", _SH_DENYWR);
+    if (file)
+        return {};
+    const unsigned long code = _doserrno;
+    return Win32Error(code != 0 ? code : ERROR_OPEN_FAILED);
 }
 
 std::filesystem::path PathFromNarrow(std::string_view text)
@@ -156,6 +202,16 @@ std::filesystem::path PathFromNarrow(std::string_view text)
 std::string NarrowFromPath(const std::filesystem::path& path)
 {
     return NarrowFromWide(path.native(), FileSystemCodePage());
+}
+
+std::string NarrowFromUtf8(std::string_view utf8)
+{
+    return NarrowFromWide(WideFromNarrow(utf8, CP_UTF8), FileSystemCodePage());
+}
+
+std::string Utf8FromNarrow(std::string_view narrow)
+{
+    return NarrowFromWide(WideFromNarrow(narrow, FileSystemCodePage()), CP_UTF8);
 }
 
 std::filesystem::path SubPathFromNarrow(std::string_view text)
@@ -181,7 +237,7 @@ std::string Utf8FromPath(const std::filesystem::path& path)
     return text;
 }
 
-std::int32_t FindDocumentsFolder(std::filesystem::path& folder)
+std::error_code FindDocumentsFolder(std::filesystem::path& folder)
 {
     PWSTR found = nullptr;
     const HRESULT status = ::SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &found);
@@ -199,15 +255,15 @@ std::int32_t FindDocumentsFolder(std::filesystem::path& folder)
     }
     ::CoTaskMemFree(found);
     if (FAILED(status))
-        return static_cast<std::int32_t>(status);
+        return Win32Error(static_cast<DWORD>(status));
     folder = std::move(documents);
-    return 0;
+    return {};
 }
 
 // Level by level with CreateDirectoryW, so that failures carry Win32 error codes. A level
 // that exists already, also one that another process creates at the same moment, is
 // passed over; `created` tells whether this call created the last level.
-int CreateDirectoryTree(const std::filesystem::path& directory, bool& created)
+std::error_code CreateDirectoryTree(const std::filesystem::path& directory, bool& created)
 {
     created = false;
     std::filesystem::path level = directory.root_path();
@@ -227,24 +283,9 @@ int CreateDirectoryTree(const std::filesystem::path& directory, bool& created)
         const DWORD error = ::GetLastError();
         if (error == ERROR_ALREADY_EXISTS && IsDirectory(level.c_str()))
             continue;
-        return static_cast<int>(error);
+        return Win32Error(error);
     }
-    return 0;
-}
-
-std::string SystemErrorText(int code)
-{
-    char* buffer = nullptr;
-    const DWORD length = ::FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
-    const std::unique_ptr<char, LocalMemDeleter> owned(buffer);
-    if (length == 0 || !buffer)
-        return "Unknown error " + std::to_string(code);
-    std::string text(buffer, length);
-    const std::size_t end = text.find_last_not_of(" \t\r\n");
-    text.erase(end == std::string::npos ? 0 : end + 1);
-    return text;
+    return Win32Error(ERROR_SUCCESS);
 }
 
 std::string ComputerName()
@@ -265,9 +306,29 @@ std::string UserName()
     return std::string(name, ::strnlen(name, sizeof name - 1));
 }
 
-bool LocalTime(std::time_t time, std::tm& local) noexcept
+// RtlGetVersion, unlike GetVersionEx, is not capped at the version that the program
+// declares itself compatible with.
+std::string OperatingSystemText()
 {
-    return ::localtime_s(&local, &time) == 0;
+    using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
+    OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    const auto getVersion = ntdll ? reinterpret_cast<RtlGetVersionFunction>(reinterpret_cast<void*>(
+                                        ::GetProcAddress(ntdll, "RtlGetVersion")))
+                                  : nullptr;
+    if (!getVersion || getVersion(&info) != 0)
+        return "Windows";
+    return "Windows " + std::to_string(info.dwMajorVersion) + "." +
+           std::to_string(info.dwMinorVersion) + " (build " + std::to_string(info.dwBuildNumber) +
+           ", x64)";
+}
+
+std::error_code LocalTime(std::time_t time, std::tm& local) noexcept
+{
+    if (::localtime_s(&local, &time) == 0)
+        return {};
+    return Win32Error(ERROR_INVALID_PARAMETER);
 }
 
 #if defined(_UCRT) || defined(_MSC_VER)
@@ -336,7 +397,8 @@ std::string ExpandCLocaleConversions(const char* format, const std::tm& time)
                 alternate ? "%A, %B %#d, %Y %H:%M:%S" : "%m/%d/%y %H:%M:%S", time);
             break;
         case 'x':
-            expanded += ExpandCLocaleConversions(alternate ? "%A, %B %#d, %Y" : "%m/%d/%y", time);
+            // "%#x" never arrives: TimeToString writes the long date itself.
+            expanded += ExpandCLocaleConversions("%m/%d/%y", time);
             break;
         case 'X':
             expanded += "%H:%M:%S";
@@ -370,8 +432,8 @@ std::size_t FormatTimeInCLocale(char* buffer, std::size_t size, const char* form
 
 #endif
 
-bool CopyFileInto(std::string_view source, std::string_view destinationDir,
-                  std::string& destination, std::string& reason)
+std::error_code CopyFileInto(std::string_view source, std::string_view destinationDir,
+                             std::string& destination)
 {
     const std::size_t slash = source.find_last_of("\\/");
     const std::string_view name =
@@ -381,15 +443,21 @@ bool CopyFileInto(std::string_view source, std::string_view destinationDir,
         target += '\\';
     target += name;
 
-    const std::filesystem::path sourcePath = PathFromNarrow(source);
-    const std::filesystem::path targetPath = PathFromNarrow(target);
-    if (!::CopyFileW(sourcePath.c_str(), targetPath.c_str(), FALSE))
+    std::filesystem::path sourcePath;
+    std::filesystem::path targetPath;
+    try
     {
-        reason = SystemErrorText(static_cast<int>(::GetLastError()));
-        return false;
+        sourcePath = PathFromNarrow(source);
+        targetPath = PathFromNarrow(target);
     }
+    catch (const std::system_error& error) // a name the file system cannot represent
+    {
+        return error.code();
+    }
+    if (!::CopyFileW(sourcePath.c_str(), targetPath.c_str(), FALSE))
+        return Win32Error(::GetLastError());
     destination = target;
-    return true;
+    return {};
 }
 
 } // namespace platform

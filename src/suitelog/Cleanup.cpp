@@ -5,6 +5,8 @@
 #include "platform/platform.h"
 
 #include <filesystem>
+#include <system_error>
+#include <vector>
 
 CTestSuiteLog::~CTestSuiteLog()
 {
@@ -21,19 +23,38 @@ CTestSuiteLog::~CTestSuiteLog()
     m_MetaTags.reset();
 }
 
+namespace
+{
+
+// Removes everything below `folder`, entry by entry, then the folder itself. A failure
+// (a file in use, access denied, an entry that cannot be read) is ignored and the walk
+// goes on, so whatever can be removed is gone. Links are removed, never followed.
+void RemoveWhatCanBeRemoved(const std::filesystem::path& folder)
+{
+    std::error_code ignored;
+    std::vector<std::filesystem::path> entries;
+    for (std::filesystem::directory_iterator it(folder, ignored), end; !ignored && it != end;
+         it.increment(ignored))
+        entries.push_back(it->path());
+    for (const std::filesystem::path& entry : entries)
+    {
+        if (std::filesystem::is_directory(std::filesystem::symlink_status(entry, ignored)))
+            RemoveWhatCanBeRemoved(entry);
+        else
+            std::filesystem::remove(entry, ignored);
+    }
+    std::filesystem::remove(folder, ignored);
+}
+
+} // namespace
+
 // Removal errors are swallowed: whatever could not be removed stays on disk. A text that
 // cannot be converted to a path is not a removal error and reaches the caller.
 void CTestSuiteLog::AttemptDeleteTempFiles()
 {
-    try
-    {
-        const std::filesystem::path temp =
-            platform::PathFromNarrow(std::string_view(m_TempDirectoryName));
-        std::filesystem::remove_all(temp);
-    }
-    catch (const std::filesystem::filesystem_error&)
-    {
-    }
+    const std::filesystem::path temp =
+        platform::PathFromNarrow(std::string_view(m_TempDirectoryName));
+    RemoveWhatCanBeRemoved(temp);
 }
 
 CSafeString CTestSuiteLog::VifFileName() const

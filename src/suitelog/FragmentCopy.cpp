@@ -90,96 +90,109 @@ void FragmentCopier::WriteToReport(const char* data, std::size_t size)
 
 void FragmentCopier::ScanBlock(Scan& scan, const char* data, std::size_t size)
 {
-    const std::string_view head = kFragmentHeadOpening;
-    const char* const end = data + size;
-    const char* run = scan.state == LineState::CopyingLine ? data : nullptr;
-    auto flushRun = [&](const char* upTo)
-    {
-        if (run && upTo > run)
-            WriteToReport(run, static_cast<std::size_t>(upTo - run));
-        run = nullptr;
-    };
-
-    const char* p = data;
-    while (p < end)
+    Cursor at{data, data + size, scan.state == LineState::CopyingLine ? data : nullptr};
+    while (at.p < at.end)
     {
         switch (scan.state)
         {
         case LineState::LineStart:
-            if (*p == '\n')
-            {
-                flushRun(p); // an empty line is left out
-                ++p;
-            }
-            else if (scan.headPending)
-            {
-                flushRun(p);
-                scan.headPending = false;
-                scan.matched = 0;
-                scan.state = LineState::MatchingHead;
-            }
-            else
-            {
-                if (!run)
-                    run = p;
-                scan.state = LineState::CopyingLine;
-            }
+            StartLine(scan, at);
             break;
-
         case LineState::MatchingHead:
-            while (p < end && scan.matched < head.size() && *p == head[scan.matched])
-            {
-                ++p;
-                ++scan.matched;
-            }
-            if (scan.matched == head.size())
-            {
-                scan.state = LineState::SkippingHead;
-            }
-            else if (p < end)
-            {
-                // Not a head after all: the part that matched is copied, then the rest.
-                WriteToReport(head.data(), scan.matched);
-                run = p;
-                scan.state = LineState::CopyingLine;
-            }
+            MatchHead(scan, at);
             break;
-
         case LineState::CopyingLine:
-            // Line after line joins the same run until an empty line or the block's end;
-            // only an empty line needs the line-start state.
-            for (;;)
-            {
-                const void* newline = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-                if (!newline)
-                {
-                    p = end;
-                    break;
-                }
-                p = static_cast<const char*>(newline) + 1;
-                if (p == end || *p == '\n')
-                {
-                    scan.state = LineState::LineStart;
-                    break;
-                }
-            }
+            CopyLines(scan, at);
             break;
-
         case LineState::SkippingHead:
-        {
-            const void* newline = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-            if (!newline)
-            {
-                p = end;
-                break;
-            }
-            p = static_cast<const char*>(newline) + 1;
-            scan.state = LineState::LineStart;
+            SkipHead(scan, at);
             break;
-        }
         }
     }
-    flushRun(end);
+    FlushRun(at, at.end);
+}
+
+void FragmentCopier::FlushRun(Cursor& at, const char* upTo)
+{
+    if (at.run && upTo > at.run)
+        WriteToReport(at.run, static_cast<std::size_t>(upTo - at.run));
+    at.run = nullptr;
+}
+
+void FragmentCopier::StartLine(Scan& scan, Cursor& at)
+{
+    if (*at.p == '\n')
+    {
+        FlushRun(at, at.p); // an empty line is left out
+        ++at.p;
+    }
+    else if (scan.headPending)
+    {
+        FlushRun(at, at.p);
+        scan.headPending = false;
+        scan.matched = 0;
+        scan.state = LineState::MatchingHead;
+    }
+    else
+    {
+        if (!at.run)
+            at.run = at.p;
+        scan.state = LineState::CopyingLine;
+    }
+}
+
+void FragmentCopier::MatchHead(Scan& scan, Cursor& at)
+{
+    const std::string_view head = kFragmentHeadOpening;
+    while (at.p < at.end && scan.matched < head.size() && *at.p == head[scan.matched])
+    {
+        ++at.p;
+        ++scan.matched;
+    }
+    if (scan.matched == head.size())
+    {
+        scan.state = LineState::SkippingHead;
+    }
+    else if (at.p < at.end)
+    {
+        // Not a head after all: the part that matched is copied, then the rest.
+        WriteToReport(head.data(), scan.matched);
+        at.run = at.p;
+        scan.state = LineState::CopyingLine;
+    }
+}
+
+// Line after line joins the same run until an empty line or the block's end; only an
+// empty line needs the line-start state.
+void FragmentCopier::CopyLines(Scan& scan, Cursor& at)
+{
+    for (;;)
+    {
+        const void* newline = std::memchr(at.p, '\n', static_cast<std::size_t>(at.end - at.p));
+        if (!newline)
+        {
+            at.p = at.end;
+            return;
+        }
+        at.p = static_cast<const char*>(newline) + 1;
+        if (at.p == at.end || *at.p == '\n')
+        {
+            scan.state = LineState::LineStart;
+            return;
+        }
+    }
+}
+
+void FragmentCopier::SkipHead(Scan& scan, Cursor& at)
+{
+    const void* newline = std::memchr(at.p, '\n', static_cast<std::size_t>(at.end - at.p));
+    if (!newline)
+    {
+        at.p = at.end;
+        return;
+    }
+    at.p = static_cast<const char*>(newline) + 1;
+    scan.state = LineState::LineStart;
 }
 
 // A last line without a line break gets one.

@@ -41,8 +41,24 @@ private:
         std::size_t matched = 0;
     };
 
+    // A place in the block being scanned, and the start of the bytes from there back that
+    // are still to be copied (null when none are).
+    struct Cursor
+    {
+        const char* p;
+        const char* end;
+        const char* run;
+    };
+
     void WriteToReport(const char* data, std::size_t size);
     void ScanBlock(Scan& scan, const char* data, std::size_t size);
+    // One step in each state; each moves at.p forward or changes the state.
+    void StartLine(Scan& scan, Cursor& at);
+    void MatchHead(Scan& scan, Cursor& at);
+    void CopyLines(Scan& scan, Cursor& at);
+    void SkipHead(Scan& scan, Cursor& at);
+    // Copies the open run up to `upTo` and closes it.
+    void FlushRun(Cursor& at, const char* upTo);
     void Finish(Scan& scan);
 
     std::ostream& m_Report;

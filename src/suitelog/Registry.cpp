@@ -20,6 +20,16 @@ CTestLog* CTestSuiteLog::CurrentTestLog() noexcept
     return m_Tests->empty() ? nullptr : &m_Tests->back();
 }
 
+CTestLog* CTestSuiteLog::TestLogAt(std::size_t position) noexcept
+{
+    return position >= 1 && position <= m_Tests->size() ? &(*m_Tests)[position - 1] : nullptr;
+}
+
+const CTestLog* CTestSuiteLog::TestLogAt(std::size_t position) const noexcept
+{
+    return position >= 1 && position <= m_Tests->size() ? &(*m_Tests)[position - 1] : nullptr;
+}
+
 bool CTestSuiteLog::is_test(const CTestLog& test) noexcept
 {
     return test.IsActualTest();

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "suitelog/FragmentCopy.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -13,6 +14,38 @@ namespace
 {
 
 constexpr std::size_t kReportBufferSize = 64 * 1024;
+
+// The report file's stream, which throws on every failure, with a buffer of its own. The
+// buffer is declared first so that it outlives the stream, which still writes through it
+// when it is destroyed by an exception.
+struct ReportStream
+{
+    explicit ReportStream(const std::string& path) : buffer(new char[kReportBufferSize])
+    {
+        stream.exceptions(std::ios::failbit | std::ios::badbit);
+        stream.rdbuf()->pubsetbuf(buffer.get(), kReportBufferSize);
+        stream.open(path, std::ios::out | std::ios::trunc);
+    }
+
+    // The last buffered part reaches the file here; a failure must not pass as success,
+    // since the application deletes the fragments once the report is written.
+    void Finish()
+    {
+        stream.flush();
+        stream.exceptions(std::ios::goodbit);
+        stream.close();
+    }
+
+    std::unique_ptr<char[]> buffer;
+    std::ofstream stream;
+};
+
+// Any non-empty value asks for the JUnit file beside the report.
+bool JUnitReportWanted()
+{
+    const char* value = std::getenv("ZK_JUNIT_REPORT");
+    return value && *value;
+}
 
 } // namespace
 
@@ -30,51 +63,47 @@ bool CTestSuiteLog::CreateReportFile()
     std::string reportPath{std::string_view(m_LogDirectoryName)};
     reportPath += platform::kPathSeparator;
     reportPath += reportFileName;
-
-    // The buffer outlives the stream, which still writes through it when it is destroyed
-    // by an exception.
-    const auto reportBuffer = std::make_unique<char[]>(kReportBufferSize);
-    std::ofstream report;
-    report.exceptions(std::ios::failbit | std::ios::badbit);
-    report.rdbuf()->pubsetbuf(reportBuffer.get(), kReportBufferSize);
-    report.open(reportPath, std::ios::out | std::ios::trunc);
+    ReportStream report(reportPath);
 
     SetTestsThatPointToOtherTests();
-    report << ReportHead();
-
-    // The anchor of the next failed test after each record, found in one backward pass.
-    std::vector<CTestLog>& tests = *m_Tests;
-    std::vector<const char*> nextFailure(tests.size(), nullptr);
-    const char* next = nullptr;
-    for (std::size_t i = tests.size(); i-- > 0;)
-    {
-        nextFailure[i] = next;
-        if (is_failed(tests[i]))
-            next = tests[i].Anchor();
-    }
+    report.stream << ReportHead();
 
     // One fragment stream serves every record: constructing a stream costs more than the
     // copy of a short fragment. Each fragment is closed as its record is done; a failing
     // close of a file that was only read is ignored, as a stream's destructor ignores it.
-    testreport::FragmentCopier copier(report);
+    testreport::FragmentCopier copier(report.stream);
     std::ifstream fragment;
     fragment.exceptions(std::ios::failbit | std::ios::badbit);
+    const std::vector<CTestLog>& tests = *m_Tests;
+    const char* nextFailure = nullptr;
     for (std::size_t i = 0; i < tests.size(); ++i)
     {
-        tests[i].OutputTestHeader(report, nextFailure[i]);
-        report << "<DIV class='test-details'>\n";
+        // The next failure after record i is the one after record i - 1 unless record i is
+        // that failure: so each part of the array is searched once.
+        if (i == 0 || is_failed(tests[i]))
+            nextFailure = GetAnchorForNextFailure(i + 1, tests.size());
+        tests[i].OutputTestHeader(report.stream, nextFailure);
+        report.stream << "<DIV class='test-details'>\n";
         const char* fragmentPath = tests[i].TestFileName();
         fragment.open(fragmentPath ? fragmentPath : "", std::ios::in | std::ios::binary);
         copier.Copy(fragment);
         fragment.rdbuf()->close();
-        report << "</DIV>\n";
+        report.stream << "</DIV>\n";
     }
-    report << ReportTail();
+    report.stream << ReportTail();
+    report.Finish();
 
-    // The last buffered part reaches the file here; a failure must not pass as success,
-    // since the application deletes the fragments once the report is written.
-    report.flush();
-    report.exceptions(std::ios::goodbit);
-    report.close();
+    // The JUnit file is an extra for CI systems: the HTML report is written and stays the
+    // result, whatever happens to the extra.
+    if (JUnitReportWanted())
+    {
+        try
+        {
+            CreateJUnitFile();
+        }
+        catch (...)
+        {
+        }
+    }
     return true;
 }

@@ -10,6 +10,7 @@
 #include <baseutil/TimeFormat.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 using testreport::FormatSummaryRow;
@@ -22,6 +23,37 @@ bool ExtendedSummaryWanted()
 {
     const char* value = std::getenv("ZK_SHOW_EXTENDED_SUMMARY");
     return value && *value;
+}
+
+// The RESULT row's value: "passed", or "failed" linked to the first failed test if any.
+std::string ResultText(bool passed, const char* firstFailureAnchor)
+{
+    CSimpleBuffer result;
+    if (passed)
+        testreport::FormatToBuffer(result, "passed");
+    else if (firstFailureAnchor)
+        testreport::FormatToBuffer(result, "<A href='#%s'>failed</A>", firstFailureAnchor);
+    else
+        testreport::FormatToBuffer(result, "failed");
+    return testreport::BufferText(result);
+}
+
+struct DutRow
+{
+    const char* label;
+    const CSafeString& text;
+};
+
+// The device-under-test rows, in red, each only when its text is not empty.
+std::string DutRows(std::initializer_list<DutRow> rows)
+{
+    std::string text;
+    for (const DutRow& row : rows)
+    {
+        if (!row.text.empty())
+            text += FormatSummaryRow(row.label, row.text, true);
+    }
+    return text;
 }
 
 } // namespace
@@ -59,36 +91,16 @@ std::string CTestSuiteLog::ReportHead() const
     testreport::FormatToBuffer(testCountBuffer, "%d", TestCount());
     const std::string testCount = testreport::BufferText(testCountBuffer);
 
-    CSimpleBuffer resultBuffer;
-    if (SuitePassed())
-    {
-        testreport::FormatToBuffer(resultBuffer, "passed");
-    }
-    else if (const char* anchor = GetAnchorForNextFailure(0, m_Tests->size()))
-    {
-        testreport::FormatToBuffer(resultBuffer, "<A href='#%s'>failed</A>", anchor);
-    }
-    else
-    {
-        testreport::FormatToBuffer(resultBuffer, "failed");
-    }
-    const std::string result = testreport::BufferText(resultBuffer);
+    const bool passed = SuitePassed();
+    const std::string result =
+        ResultText(passed, passed ? nullptr : GetAnchorForNextFailure(0, m_Tests->size()));
 
     std::string dutRows;
     if (m_DUTInfoExists)
-    {
-        const std::pair<const char*, const CSafeString*> dut[] = {
-            {"TEST ID NUMBER (TID)", &m_DUTInfoTID},
-            {"TEST-BED", &m_DUTInfoTestBed},
-            {"ROOM NUMBER", &m_DUTInfoRoomNumber},
-            {"COMMENTS", &m_DUTInfoComments},
-        };
-        for (const auto& [label, text] : dut)
-        {
-            if (!text->empty())
-                dutRows += FormatSummaryRow(label, *text, true);
-        }
-    }
+        dutRows = DutRows({{"TEST ID NUMBER (TID)", m_DUTInfoTID},
+                           {"TEST-BED", m_DUTInfoTestBed},
+                           {"ROOM NUMBER", m_DUTInfoRoomNumber},
+                           {"COMMENTS", m_DUTInfoComments}});
 
     std::string head;
     head += "<HTML><HEAD>\n";

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 using testreport::BufferText;
 using testreport::FormatToBuffer;
@@ -19,24 +20,23 @@ namespace
 {
 
 // Each failure message is formatted into a buffer of the calling thread's own.
-[[noreturn]] void RaiseDocumentsFailure(std::int32_t status)
+[[noreturn]] void RaiseDocumentsFailure(std::error_code status)
 {
     thread_local CSimpleBuffer message;
-    FormatToBuffer(message, "Can't retrieve Documents folder path.  Status = %d",
-                   static_cast<int>(status));
+    FormatToBuffer(message, "Can't retrieve Documents folder path.  Status = %d", status.value());
     throw CZKException(BufferText(message).c_str());
 }
 
 // The path goes in as the narrow text of the log directory (GetLogDirectoryName), which
 // the application shows in the code page it was converted to; the conversion is done, so
 // it can neither fail nor stop short here.
-[[noreturn]] void RaiseTempDirectoryFailure(std::string_view logDirectory, int code)
+[[noreturn]] void RaiseTempDirectoryFailure(std::string_view logDirectory, std::error_code code)
 {
     thread_local CSimpleBuffer message;
     const std::string path(logDirectory);
-    const std::string reason = platform::SystemErrorText(code);
+    const std::string reason = code.message();
     FormatToBuffer(message, "Error creating temporary log directory: %s.\nError code: %d (%s)",
-                   path.c_str(), code, reason.c_str());
+                   path.c_str(), code.value(), reason.c_str());
     throw CZKRunTimeException(BufferText(message).c_str());
 }
 
@@ -74,7 +74,7 @@ CTestSuiteLog::CTestSuiteLog(const char* logName, const char* subPath, const cha
     InitializeLogFileNames(basic_sv_wrap<char>(logName));
 
     std::filesystem::path documents;
-    if (const std::int32_t status = platform::FindDocumentsFolder(documents); status != 0)
+    if (const std::error_code status = platform::FindDocumentsFolder(documents))
         RaiseDocumentsFailure(status);
     std::filesystem::path directory = documents / platform::PathFromNarrow("Ombrel Test Suite") /
                                       platform::PathFromNarrow("ZK Reports");
@@ -97,7 +97,7 @@ CTestSuiteLog::CTestSuiteLog(const char* logName, const char* subPath, const cha
         directory /
         platform::PathFromNarrow(std::string(std::string_view(m_LogFileName)) + ".html");
     bool created = false;
-    const int code = platform::CreateDirectoryTree(temp, created);
+    const std::error_code code = platform::CreateDirectoryTree(temp, created);
     if (!created)
         RaiseTempDirectoryFailure(m_LogDirectoryName, code);
     // An earlier run of the same second has finished and removed its temporary directory;
@@ -107,7 +107,7 @@ CTestSuiteLog::CTestSuiteLog(const char* logName, const char* subPath, const cha
     if (std::filesystem::exists(report, ignored))
     {
         std::filesystem::remove(temp, ignored);
-        RaiseTempDirectoryFailure(m_LogDirectoryName, platform::kAlreadyExistsError);
+        RaiseTempDirectoryFailure(m_LogDirectoryName, platform::AlreadyExistsError());
     }
     m_TempDirectoryName.set(basic_sv_wrap<char>(platform::NarrowFromPath(temp)));
 }

@@ -106,8 +106,7 @@ void CTestLog::Open()
         // Allocated first, so that a lack of memory leaves no stream open.
         auto shared = std::make_shared<SharedFile>(nullptr);
         const char* path = m_TestFileName.get();
-        m_File = platform::OpenAppendText(path ? path : "");
-        if (!m_File)
+        if (platform::OpenAppendText(path ? path : "", m_File))
             ThrowStreamFailure("Internal Error: Couldn't open temp file " +
                                std::string(PathOf(m_TestFileName)) + " for writing");
         shared->file = m_File;

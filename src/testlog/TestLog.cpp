@@ -230,6 +230,16 @@ void CTestLog::StopTime(ZkTimePoint time)
     Store(m_StopTime, time);
 }
 
+ZkTimePoint CTestLog::StartTime() const noexcept
+{
+    return m_StartTime ? *m_StartTime : ZkTimePoint{};
+}
+
+ZkTimePoint CTestLog::StopTime() const noexcept
+{
+    return m_StopTime ? *m_StopTime : ZkTimePoint{};
+}
+
 std::uint32_t CTestLog::GetTestDuration() const noexcept
 {
     const std::int64_t ticks = TicksOf(m_StopTime) - TicksOf(m_StartTime);

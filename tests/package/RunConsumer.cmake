@@ -70,19 +70,28 @@ function(extract_readme_file readme name destination)
 endfunction()
 
 # Runs the built program with HOME in the work folder; its output lands in `output_var`.
+# Further arguments go to the program, which runs in the consumer build folder.
 function(run_program program output_var)
     if(EMULATOR)
         set(ENV{WINEPATH} "${prefix}/bin")
     endif()
     set(ENV{HOME} "${home}")
     unset(ENV{XDG_CONFIG_HOME})
-    execute_process(COMMAND ${EMULATOR} "${program}"
+    execute_process(COMMAND ${EMULATOR} "${program}" ${ARGN}
+        WORKING_DIRECTORY "${consumer_build}"
         RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
     message("${output}${errors}")
     if(NOT result EQUAL 0)
         fail("${program} exited with ${result}")
     endif()
     set(${output_var} "${output}" PARENT_SCOPE)
+endfunction()
+
+# consumer.cpp compares the fragment with the golden fragment head, copied beside it so
+# that a relative name serves every platform.
+function(run_consumer program)
+    file(COPY "${REPO_DIR}/tests/golden/fragment-head.html" DESTINATION "${consumer_build}")
+    run_program("${program}" output fragment-head.html)
 endfunction()
 
 function(find_built_program name output_var)
@@ -103,7 +112,7 @@ if(KIND STREQUAL "package")
         file(GLOB dlls "${prefix}/bin/*.dll")
         file(COPY ${dlls} DESTINATION "${consumer_build}")
     endif()
-    run_program("${program}" output)
+    run_consumer("${program}")
 
 elseif(KIND STREQUAL "pkgconfig")
     install_library()
@@ -133,7 +142,7 @@ elseif(KIND STREQUAL "pkgconfig")
     set(program "${consumer_build}/consumer")
     run_step("${CXX_COMPILER}" -std=c++17 "${SOURCE_DIR}/consumer.cpp" ${flags} -o "${program}")
     set(ENV{LD_LIBRARY_PATH} "${libdir}")
-    run_program("${program}" output)
+    run_consumer("${program}")
 
 elseif(KIND STREQUAL "subdirectory")
     build_project("${SOURCE_DIR}" "-DTESTREPORT_SOURCE_DIR=${REPO_DIR}")
@@ -147,7 +156,7 @@ elseif(KIND STREQUAL "subdirectory")
         fail("the library installed files into the enclosing project: ${installed}")
     endif()
     find_built_program(consumer program)
-    run_program("${program}" output)
+    run_consumer("${program}")
 
 elseif(KIND STREQUAL "readme")
     install_library()

@@ -1,8 +1,11 @@
-// Expected report texts for the suite tests: the style sheet, the fragment head, summary
-// rows and whole heads, and the comparison of a report whose run-specific lines (workstation,
-// date, time, operator) are matched by pattern while every other byte is compared exactly.
+// Expected report texts for the suite tests: the style sheet and the fragment head (from
+// tests/golden/), summary rows and whole heads, and the comparison of a report whose run-specific
+// lines (workstation, date, time, operator) are matched by pattern while every other byte is
+// compared exactly.
 #pragma once
 
+#include "support/Golden.h"
+#include "support/GoldenMatch.h"
 #include "support/Sandbox.h"
 
 #include <testreport/TestSuiteLog.h>
@@ -23,96 +26,18 @@
 namespace suitetest
 {
 
-// The report's style sheet, 77 lines.
-inline const std::string kReportStyleSheet = "\t<STYLE type='text/css'>\n"
-                                             "\t\tBODY { background-color: #DFDFDF; }\n"
-                                             "\t\t.dm_display\n"
-                                             "\t\t{\n"
-                                             "\t\t    color: Navy;\n"
-                                             "\t\t    font-family: monospace;\n"
-                                             "\t\t    background-color: White;\n"
-                                             "\t\t    border-width: 3px;\n"
-                                             "\t\t    border-style: outset;\n"
-                                             "\t\t}\n"
-                                             "\n"
-                                             "\t\t#suite-output\n"
-                                             "\t\t{\n"
-                                             "\t\t    background-color: #FFFFDD;\n"
-                                             "\t\t    border: ridge 3px #FFFFDD;\n"
-                                             "\t\t    border-collapse: collapse;\n"
-                                             "\t\t    padding: 0;\n"
-                                             "\t\t    margin: 0;\n"
-                                             "\t\t    empty-cells: hide\n"
-                                             "\t\t}\n"
-                                             "\n"
-                                             "\t\t#test-header\n"
-                                             "\t\t{\n"
-                                             "\t\t    font-weight: bold;\n"
-                                             "\t\t    font-size: large;\n"
-                                             "\t\t    border-top: ridge 2px #FFFFDD;\n"
-                                             "\t\t    border-bottom: ridge 2px #FFFFDD;\n"
-                                             "\t\t    padding: 0;\n"
-                                             "\t\t    margin: 0;\n"
-                                             "\t\t}\n"
-                                             "\n"
-                                             "\t\t.test-pass, .test-fail\n"
-                                             "\t\t{\n"
-                                             "\t\t    float: right;\n"
-                                             "\t\t    border-left: ridge 2px #FFFDD;\n"
-                                             "\t\t    min-width: 6em;\n"
-                                             "\t\t}\n"
-                                             "\n"
-                                             "\t\t.test-pass { background-color: #00FF00; }\n"
-                                             "\t\t.test-fail { background-color: #FF8888; }\n"
-                                             "\n"
-                                             "\t\t.test-details\n"
-                                             "\t\t{\n"
-                                             "\t\t    clear: both;\n"
-                                             "\t\t    font-family: monospace;\n"
-                                             "\t\t    padding: 0;\n"
-                                             "\t\t    margin: 0;\n"
-                                             "\t\t    empty-cells: hide;\n"
-                                             "\t\t}\n"
-                                             "\n"
-                                             "\t\t.label\n"
-                                             "\t\t{\n"
-                                             "\t\t    float: left;\n"
-                                             "\t\t    width: 6em;\n"
-                                             "\t\t}\n"
-                                             "\n"
-                                             "\t\t.content\n"
-                                             "\t\t{\n"
-                                             "\t\t    white-space: pre-wrap;\n"
-                                             "\t\t    margin-left: 7em;\n"
-                                             "\t\t}\n"
-                                             "\n"
-                                             "\t\t.err_log, .warn_log\n"
-                                             "\t\t{\n"
-                                             "\t\t    color: Red;\n"
-                                             "\t\t}\n"
-                                             "\n"
-                                             "\t\t.err_log { font-weight: bold; }\n"
-                                             "\n"
-                                             "\t\t.unexpected_log\n"
-                                             "\t\t{\n"
-                                             "\t\t    color: Red;\n"
-                                             "\t\t    background-color: Yellow;\n"
-                                             "\t\t    font-weight: bold;\n"
-                                             "\t\t    font-style: italic;\n"
-                                             "\t\t}\n"
-                                             "\t</STYLE>\n";
+// The report's style sheet, 77 lines (tests/golden/report-style-sheet.html).
+inline const std::string kReportStyleSheet = testsupport::ReadGolden("report-style-sheet.html");
 
-inline const std::string kFragmentHeadOpening = "<META charset=\"UTF-8\" /><STYLE type='text/css'>";
+using testsupport::FragmentHeadLine;
 
-// The line GenerateTempHeader writes, without its line end.
-inline std::string FragmentHeadLine(const std::string& testName)
+// What marks a fragment's first line as its head.
+inline const std::string kFragmentHeadOpening = []
 {
-    return kFragmentHeadOpening +
-           ".err_log, .warn_log { color: Red; }.err_log { font-weight: bold; }.label, .content "
-           "{ font-family: monospace; white-space: pre-line; }</STYLE><DIV style='font-weight: "
-           "bold;display=inline;background-color:#DDDDDD'>" +
-           testName + "<HR></DIV>";
-}
+    const std::string line = FragmentHeadLine("");
+    const std::string style = "<STYLE type='text/css'>";
+    return line.substr(0, line.find(style) + style.size());
+}();
 
 // An entry text from a name and a content given as they are written.
 inline std::string MetaEntry(const std::string& name, const std::string& content)
@@ -305,7 +230,7 @@ inline std::string ResolveRunValues(const std::string& expected, const std::stri
 inline void ExpectRunText(const std::string& actual, const std::string& expected,
                           const ClockWindow& window)
 {
-    EXPECT_EQ(ResolveRunValues(expected, actual, window), actual);
+    EXPECT_TRUE(testsupport::SameText(ResolveRunValues(expected, actual, window), actual));
 }
 
 // Compares a file's bytes with what a text-mode write of `expected` puts on disk.
@@ -314,7 +239,8 @@ inline void ExpectRunFile(const std::filesystem::path& file, const std::string& 
 {
     ASSERT_TRUE(std::filesystem::exists(file)) << file;
     std::string bytes = testsupport::ReadFileBytes(file);
-    EXPECT_EQ(testsupport::OnDisk(ResolveRunValues(expected, bytes, window)), bytes);
+    EXPECT_TRUE(testsupport::SameText(
+        testsupport::OnDisk(ResolveRunValues(expected, bytes, window)), bytes));
 }
 
 // A Documents sandbox that hands out a distinct sub-path below its unique one for every suite,

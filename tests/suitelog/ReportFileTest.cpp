@@ -1,5 +1,6 @@
-// The report file: one golden report of a small, hostile suite compared whole, the empty
-// suite, a second report of the same suite, and what a failing report leaves on disk.
+// The report file: one golden report of a small, hostile suite compared whole with
+// tests/golden/hostile-suite-report.html, the empty suite, a second report of the same
+// suite, and what a failing report leaves on disk.
 #include "suitelog/ReportExpectations.h"
 #include "suitelog/SuiteInspector.h"
 
@@ -125,79 +126,11 @@ TEST_F(ReportFile, GoldenReportOfAHostileSuite)
 
     const std::string logFileName = suite->GetLogFileName();
     ASSERT_EQ("Bob's R&D- run - " + std::string(suite->GetLogFileNameDateStamp()), logFileName);
-    HeadFields fields;
-    fields.application = "Bench <App>";
-    fields.suite = "Golden <suite> & 'co'";
-    fields.os = "Test OS 1.0";
-    fields.dutRows = {{"TEST ID NUMBER (TID)", "TID-42"}, {"ROOM NUMBER", "R 101"}};
-    fields.testCount = 6;
-    fields.logFileName = logFileName;
-    fields.result = "<A href='#anchor_3'>failed</A>";
-    fields.metaEntries = {
-        "name='Suite-Name' content='Golden <suite> & &#39;co&#39;'",
-        "name='Bench &quot;A&quot;' content='rack &#39;B&#39; <3>'",
-        "name='Log-Name' content='Bob&#39;s R&D- run - " +
-            std::string(suite->GetLogFileNameDateStamp()) + ".html'",
-        "name='Test-Count' content='6'",
-    };
-    fields.extended = true;
-
+    // The whole report, with the run's date stamp filled in and the workstation, date, time
+    // and operator matched by pattern.
     const std::string expected =
-        ExpectedHead(fields) +
-        // 1
-        "<DIV id='test-header'>Setup &lt;env&gt;</DIV>\n"
-        "<DIV class='test-details'>\n" +
-        InfoLine("Preparing") +
-        "</DIV>\n"
-        // 2
-        "<DIV id='test-header'><A  name='anchor_2'>Power on</A>"
-        "<DIV class='test-pass'>Passed</DIV></DIV>\n"
-        "<DIV class='test-details'>\n" +
-        InfoLine("Voltage ok") +
-        "<DIV class='warn_log'><DIV class='label'>WARNING</DIV><DIV class='content'>line one\n"
-        "line three</DIV></DIV>\n" +
-        InfoLine("") +
-        "</DIV>\n"
-        // 3
-        "<DIV id='test-header'><A  name='anchor_3'><A href='#anchor_5'>Reset &amp; "
-        "&lt;recover&gt;</A></A><DIV class='test-fail'>Failed</DIV></DIV>\n"
-        "<DIV class='test-details'>\n"
-        "<DIV class='err_log'><DIV class='label'>FAIL</DIV><DIV class='content'>a&lt;b &amp; "
-        "&quot;c&quot; 'd'</DIV></DIV>\n"
-        "</DIV>\n"
-        // 4
-        "<DIV id='test-header'><A  name='anchor_4'>Warm-up</A>"
-        "<DIV class='test-pass'>Passed</DIV></DIV>\n"
-        "<DIV class='test-details'>\n" +
-        InfoLine("Gr\xC3\xBC\xC3\x9F"
-                 "e 25 \xC2\xB0"
-                 "C \xE2\x80\x93 ok") +
-        "<DIV class='warn_log' style='font-family: &#39;Courier New&#39;'><DIV "
-        "class='label'>WARNING</DIV><DIV class='content'>styled</DIV></DIV>\n"
-        "<DIV class='unexpected_log'><DIV class='label'>&lt;UNKNOWN&gt;</DIV><DIV "
-        "class='content'>odd</DIV></DIV>\n"
-        "</DIV>\n"
-        // 5
-        "<DIV id='test-header'><A  name='anchor_5'><A href='#anchor_7'>Aborted</A></A>"
-        "<DIV class='test-fail'>Failed (Aborted)</DIV></DIV>\n"
-        "<DIV class='test-details'>\n"
-        "<DIV class='err_log'><DIV class='label'>ABORT</DIV><DIV class='content'>user "
-        "stop</DIV></DIV>\n"
-        "</DIV>\n"
-        // 6
-        "<DIV id='test-header'><A  name='anchor_6'>No head</A>"
-        "<DIV class='test-pass'>Passed</DIV></DIV>\n"
-        "<DIV class='test-details'>\n" +
-        InfoLine("first line kept") + FragmentHeadLine("No head") +
-        "\n"
-        "<DIV ><DIV class='label'>?\?\?</DIV><DIV class='content'>after head</DIV></DIV>\n"
-        "</DIV>\n"
-        // 7
-        "<DIV id='test-header'><A  name='anchor_7'>Empty</A>"
-        "<DIV class='test-fail'>Failed</DIV></DIV>\n"
-        "<DIV class='test-details'>\n"
-        "</DIV>\n" +
-        kReportTail;
+        testsupport::FillPlaceholders(testsupport::ReadGolden("hostile-suite-report.html"),
+                                      {{"@DATE_STAMP@", suite->GetLogFileNameDateStamp()}});
     ExpectRunFile(ReportPath(*suite), expected, window);
 
     // The fragments are only read.

@@ -56,15 +56,14 @@ TEST(SuiteCleanup, DestructionClosesOpenRecordsAndDeletesNothing)
         suite->CurrentTestLog()->Write(TS_INFO, "open");
         openFile = suite->CurrentTestLog()->TestFileName();
         ASSERT_TRUE(suite->CreateReportFile());
+        EXPECT_TRUE(testsupport::FileIsOpen(openFile));
+        EXPECT_FALSE(testsupport::FileIsOpen(closedFile));
     }
+    EXPECT_FALSE(testsupport::FileIsOpen(openFile));
     EXPECT_TRUE(fs::is_directory(logDirectory / "temp"));
     EXPECT_EQ(1, std::distance(fs::directory_iterator(logDirectory), fs::directory_iterator()) - 1);
     EXPECT_EQ(testsupport::OnDisk(InfoLine("closed")), testsupport::ReadFileBytes(closedFile));
     EXPECT_EQ(testsupport::OnDisk(InfoLine("open")), testsupport::ReadFileBytes(openFile));
-    // Windows refuses to remove a file that is still open.
-    std::error_code error;
-    EXPECT_TRUE(fs::remove(openFile, error)) << error.message();
-    EXPECT_TRUE(fs::remove(closedFile, error)) << error.message();
 }
 
 TEST(SuiteCleanup, VifFileNameIsStoredAndReturnedAsIndependentCopies)
@@ -103,8 +102,10 @@ TEST(SuiteCleanup, CopyToLogDirCopiesIntoTheDateStampFolder)
     testsupport::TempDir source;
     const fs::path file = source.path() / "settings.vif";
     {
+        // Every byte is written, the zero bytes too.
+        const std::string bytes("line 1\r\nline 2\n\0binary\0end", 26);
         std::ofstream out(file, std::ios::binary);
-        out << "line 1\r\nline 2\n\0binary" << '\0' << "end";
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
     auto suite = site.Make();
     std::optional<CSafeString> copied = suite->CopyToLogDir(file.string(), COPY_FAIL_THROW);
@@ -112,7 +113,8 @@ TEST(SuiteCleanup, CopyToLogDirCopiesIntoTheDateStampFolder)
     const fs::path expected = fs::path(suite->GetLogDirectoryName()) / "settings.vif";
     ASSERT_NE(nullptr, copied->get());
     EXPECT_EQ(expected.string(), copied->get());
-    EXPECT_EQ(testsupport::ReadFileBytes(file), testsupport::ReadFileBytes(expected));
+    EXPECT_EQ(std::string("line 1\r\nline 2\n\0binary\0end", 26),
+              testsupport::ReadFileBytes(expected));
     EXPECT_FALSE(fs::exists(TempDirectory(*suite) / "settings.vif"));
     EXPECT_TRUE(fs::exists(file));
 }

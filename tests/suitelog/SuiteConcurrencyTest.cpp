@@ -16,23 +16,25 @@
 using namespace suitetest;
 using Inspector = TestSuiteLogInspector;
 
-TEST(SuiteConcurrency, LinesOfWritersAndItemsOfOtherThreadsEachAppearOnceAndWhole)
+namespace
+{
+
+// `writers` threads write `lineCount` lines each into records of their own while
+// `metaThreads` threads add `itemCount` metadata items each; then the report is checked
+// line by line.
+void ExpectEveryLineAndItemOnceAndWhole(int writers, int lineCount, int metaThreads, int itemCount)
 {
     testsupport::EnvGuard extended("ZK_SHOW_EXTENDED_SUMMARY", std::nullopt);
     SuiteSite site;
     auto suite = site.Make();
-    constexpr int kWriters = 4;
-    constexpr int kLines = 200;
-    constexpr int kMetaThreads = 3;
-    constexpr int kItems = 150;
 
-    for (int w = 0; w < kWriters; ++w)
+    for (int w = 0; w < writers; ++w)
     {
         suite->AddTestLog(("Writer " + std::to_string(w)).c_str());
         suite->CurrentTestLog()->IsActualTest(true);
     }
     std::vector<CTestLog*> records;
-    for (int w = 0; w < kWriters; ++w)
+    for (int w = 0; w < writers; ++w)
         records.push_back(&Inspector::Record(*suite, w));
 
     auto lineText = [](int writer, int line)
@@ -43,13 +45,13 @@ TEST(SuiteConcurrency, LinesOfWritersAndItemsOfOtherThreadsEachAppearOnceAndWhol
     };
 
     std::vector<std::thread> threads;
-    for (int w = 0; w < kWriters; ++w)
+    for (int w = 0; w < writers; ++w)
         threads.emplace_back(
             [&, w]
             {
                 CTestLog& record = *records[w];
                 record.GenerateTempHeader();
-                for (int line = 0; line < kLines; ++line)
+                for (int line = 0; line < lineCount; ++line)
                 {
                     const std::string text = lineText(w, line);
                     if (line % 2)
@@ -59,11 +61,11 @@ TEST(SuiteConcurrency, LinesOfWritersAndItemsOfOtherThreadsEachAppearOnceAndWhol
                 }
                 record.Close();
             });
-    for (int m = 0; m < kMetaThreads; ++m)
+    for (int m = 0; m < metaThreads; ++m)
         threads.emplace_back(
             [&, m]
             {
-                for (int item = 0; item < kItems; ++item)
+                for (int item = 0; item < itemCount; ++item)
                     suite->AddMeta("thread-" + std::to_string(m), "item " + std::to_string(item));
             });
     for (std::thread& thread : threads)
@@ -81,7 +83,7 @@ TEST(SuiteConcurrency, LinesOfWritersAndItemsOfOtherThreadsEachAppearOnceAndWhol
         ++seen[line];
 
     // Each writer's lines stand in its own section, in the order written.
-    for (int w = 0; w < kWriters; ++w)
+    for (int w = 0; w < writers; ++w)
     {
         SCOPED_TRACE("writer " + std::to_string(w));
         const std::string header = "<DIV id='test-header'><A  name='anchor_" +
@@ -90,7 +92,7 @@ TEST(SuiteConcurrency, LinesOfWritersAndItemsOfOtherThreadsEachAppearOnceAndWhol
         auto at = std::find(lines.begin(), lines.end(), header);
         ASSERT_NE(lines.end(), at);
         ASSERT_EQ("<DIV class='test-details'>", *++at);
-        for (int line = 0; line < kLines; ++line)
+        for (int line = 0; line < lineCount; ++line)
         {
             const std::string expected = InfoLine(lineText(w, line));
             ASSERT_EQ(expected.substr(0, expected.size() - 1), *++at) << "line " << line;
@@ -100,7 +102,7 @@ TEST(SuiteConcurrency, LinesOfWritersAndItemsOfOtherThreadsEachAppearOnceAndWhol
     }
 
     // Each item once, each thread's items in the order added.
-    std::vector<int> next(kMetaThreads, 0);
+    std::vector<int> next(metaThreads, 0);
     int metaLines = 0;
     for (const std::string& line : lines)
     {
@@ -109,14 +111,28 @@ TEST(SuiteConcurrency, LinesOfWritersAndItemsOfOtherThreadsEachAppearOnceAndWhol
         ++metaLines;
         EXPECT_EQ(1, seen[line]) << line;
         const int m = line[20] - '0';
-        ASSERT_TRUE(m >= 0 && m < kMetaThreads) << line;
+        ASSERT_TRUE(m >= 0 && m < metaThreads) << line;
         EXPECT_EQ("\t<META " +
                       MetaEntry("thread-" + std::to_string(m), "item " + std::to_string(next[m])) +
                       " />",
                   line);
         ++next[m];
     }
-    EXPECT_EQ(kMetaThreads * kItems, metaLines);
-    for (int m = 0; m < kMetaThreads; ++m)
-        EXPECT_EQ(kItems, next[m]);
+    EXPECT_EQ(metaThreads * itemCount, metaLines);
+    for (int m = 0; m < metaThreads; ++m)
+        EXPECT_EQ(itemCount, next[m]);
+}
+
+} // namespace
+
+TEST(SuiteConcurrency, LinesOfWritersAndItemsOfOtherThreadsEachAppearOnceAndWhole)
+{
+    ExpectEveryLineAndItemOnceAndWhole(4, 200, 3, 150);
+}
+
+// The stress load: sixteen writers of ten thousand lines each and eight threads adding
+// metadata, all at once.
+TEST(SuiteConcurrency, SixteenWritersOfTenThousandLinesAndEightMetadataThreads)
+{
+    ExpectEveryLineAndItemOnceAndWhole(16, 10000, 8, 1000);
 }

@@ -106,6 +106,31 @@ TEST_F(SuiteRegistry, AddTestLogNumbersFragmentsAndAnchorsByPosition)
     EXPECT_EQ(0, m_Suite->TestCount());
 }
 
+TEST_F(SuiteRegistry, TestLogAtNamesRecordsByPositionAndNothingOutsideThem)
+{
+    const CTestSuiteLog& constSuite = *m_Suite;
+    EXPECT_EQ(0u, m_Suite->TestLogCount());
+    EXPECT_EQ(nullptr, m_Suite->TestLogAt(0));
+    EXPECT_EQ(nullptr, m_Suite->TestLogAt(1));
+    for (const char* name : {"First", "Second", "Third"})
+        m_Suite->AddTestLog(name);
+
+    ASSERT_EQ(3u, m_Suite->TestLogCount());
+    for (std::size_t position = 1; position <= 3; ++position)
+    {
+        SCOPED_TRACE(position);
+        EXPECT_EQ(&At(position - 1), m_Suite->TestLogAt(position));
+        EXPECT_EQ(&At(position - 1), constSuite.TestLogAt(position));
+        EXPECT_EQ("anchor_" + std::to_string(position), m_Suite->TestLogAt(position)->Anchor());
+    }
+    EXPECT_EQ(m_Suite->CurrentTestLog(), m_Suite->TestLogAt(3));
+    for (std::size_t outside : {std::size_t{0}, std::size_t{4}, static_cast<std::size_t>(-1)})
+    {
+        EXPECT_EQ(nullptr, m_Suite->TestLogAt(outside));
+        EXPECT_EQ(nullptr, constSuite.TestLogAt(outside));
+    }
+}
+
 TEST_F(SuiteRegistry, NullTestNameGivesEmptyNameAndThePositionsFile)
 {
     m_Suite->AddTestLog("Named");

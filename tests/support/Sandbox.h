@@ -70,6 +70,11 @@ private:
 // A name unique across processes and calls, usable as one folder name.
 std::string UniqueName(const std::string& prefix);
 
+// True while this process holds the file open (a descriptor or handle refers to it). On
+// Windows it tells whether any handle of any process keeps the file from being opened
+// exclusively.
+bool FileIsOpen(const std::filesystem::path& file);
+
 // The file's bytes exactly as they are on disk.
 std::string ReadFileBytes(const std::filesystem::path& file);
 

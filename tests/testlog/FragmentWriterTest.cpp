@@ -248,7 +248,7 @@ TEST(FragmentWriter, WholeFragmentIsTheHeadThenOneLinePerWriteInOrder)
     log.Close();
 
     const std::string expected =
-        std::string(testlogtest::kFragmentHeadStart) + "Voltage <check><HR></DIV>\n" +
+        testlogtest::FragmentHead("Voltage <check>") +
         "<DIV><DIV class='label'>INFO</DIV><DIV class='content'>start</DIV></DIV>\n" +
         "<DIV class='warn_log' style='color: orange'><DIV class='label'>WARNING</DIV><DIV "
         "class='content'>low &amp; slow</DIV></DIV>\n" +
@@ -284,7 +284,7 @@ TEST(FragmentWriter, EachWriteIsFlushedWhileTheRecordIsOpen)
     EXPECT_EQ(folder.read("flush.html"), "");
 
     log.GenerateTempHeader();
-    const std::string head = std::string(testlogtest::kFragmentHeadStart) + "T<HR></DIV>\n";
+    const std::string head = testlogtest::FragmentHead("T");
     EXPECT_EQ(folder.read("flush.html"), OnDisk(head));
 
     log.Write(TS_INFO, "one");

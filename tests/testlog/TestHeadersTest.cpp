@@ -13,15 +13,11 @@
 
 using testlogtest::ExpectStreamFailure;
 using testlogtest::FragmentFolder;
+using testlogtest::FragmentHead;
 using testsupport::OnDisk;
 
 namespace
 {
-
-std::string FragmentHead(const std::string& name)
-{
-    return std::string(testlogtest::kFragmentHeadStart) + name + "<HR></DIV>\n";
-}
 
 // Writes the record's report header into a fresh file through std::ofstream and returns the
 // whole file.

@@ -575,9 +575,10 @@ TEST(TestLogRecord, DestroyingAnOpenRecordClosesItsFile)
         CTestLog log("T", folder.path("closed.html").c_str(), 1);
         log.Open();
         log.Write(TS_INFO, "x");
+        EXPECT_TRUE(testsupport::FileIsOpen(folder.dir() / "closed.html"));
     }
-    // Once closed the file can be removed on every platform.
-    EXPECT_TRUE(std::filesystem::remove(folder.dir() / "closed.html"));
+    EXPECT_FALSE(testsupport::FileIsOpen(folder.dir() / "closed.html"));
+    EXPECT_EQ(folder.read("closed.html"), OnDisk(kInfoX));
 }
 
 TEST(PassingStatus, PassesOnlyExactWarningOrPassOrInfoWithoutAbortOrFail)

@@ -2,6 +2,7 @@
 // files, and checks of the stream failures a record throws.
 #pragma once
 
+#include "support/Golden.h"
 #include "support/Sandbox.h"
 
 #include <testreport/TestLog.h>
@@ -52,12 +53,11 @@ inline std::string OpenFailureText(const std::string& path)
 
 inline const char* const kCloseFailureText = "Internal error: unable to close temp file";
 
-// The fixed part of a fragment head in front of the test name.
-inline const char* const kFragmentHeadStart =
-    "<META charset=\"UTF-8\" /><STYLE type='text/css'>.err_log, .warn_log { color: Red; "
-    "}.err_log { font-weight: bold; }.label, .content { font-family: monospace; white-space: "
-    "pre-line; }</STYLE><DIV style='font-weight: "
-    "bold;display=inline;background-color:#DDDDDD'>";
+// The fragment head GenerateTempHeader writes for `name`, with its line end.
+inline std::string FragmentHead(const std::string& name)
+{
+    return testsupport::FragmentHeadLine(name) + "\n";
+}
 
 // A private folder for fragment files; each test names its own files in it.
 class FragmentFolder

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 using testsupport::DocumentsSandbox;
 using testsupport::ReadFileBytes;
@@ -99,5 +101,41 @@ TEST(WindowsCleanup, FailedCopyGivesTheSystemReason)
         const std::string message = error.what();
         ASSERT_GE(message.size(), reason.size());
         EXPECT_EQ(message.substr(message.size() - reason.size()), reason) << message;
+    }
+}
+
+// Whichever fragment is held open, every other one is removed: the removal goes on past
+// an entry that cannot be removed.
+TEST(WindowsCleanup, EveryFragmentButTheOpenOneIsRemoved)
+{
+    constexpr int kFragments = 4;
+    for (int open = 1; open <= kFragments; ++open)
+    {
+        SCOPED_TRACE("open fragment " + std::to_string(open));
+        DocumentsSandbox sandbox;
+        CTestSuiteLog suite("Cleanup", sandbox.uniqueSubPath().c_str(), nullptr, true, nullptr);
+        std::filesystem::path kept;
+        for (int i = 1; i <= kFragments; ++i)
+        {
+            suite.AddTestLog("T");
+            suite.CurrentTestLog()->Write(TS_INFO, "x");
+            suite.CurrentTestLog()->Close();
+            if (i == open)
+                kept = PathOf(suite.CurrentTestLog()->TestFileName());
+        }
+        const std::filesystem::path temp = kept.parent_path();
+        std::FILE* holder = _wfopen(kept.c_str(), L"r");
+        ASSERT_NE(holder, nullptr);
+
+        EXPECT_NO_THROW(suite.AttemptDeleteTempFiles());
+        std::vector<std::filesystem::path> left;
+        for (const auto& entry : std::filesystem::directory_iterator(temp))
+            left.push_back(entry.path());
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left.front(), kept);
+
+        std::fclose(holder);
+        suite.AttemptDeleteTempFiles();
+        EXPECT_FALSE(std::filesystem::exists(temp));
     }
 }

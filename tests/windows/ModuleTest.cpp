@@ -82,7 +82,8 @@ TEST(WindowsModules, LibrariesAreTestreportDllAndBaseutilDll)
     EXPECT_EQ(::GetModuleHandleW(L"libbaseutil.dll"), nullptr);
 }
 
-// Every exported name belongs to the public classes and functions (GCC's mangling).
+// Every exported name belongs to the public classes and functions (GCC's mangling) or to
+// the C interface (tr_, unmangled; its exact list is checked against testreport.h).
 TEST(WindowsModules, ExportsAreThePublicInterfaceOnly)
 {
     const struct
@@ -93,9 +94,10 @@ TEST(WindowsModules, ExportsAreThePublicInterfaceOnly)
     } cases[] = {
         {L"testreport.dll",
          {"_ZN8CTestLog", "_ZNK8CTestLog", "_ZN13CTestSuiteLog", "_ZNK13CTestSuiteLog",
-          "_Z16SanitizeFileName", "_Z15IsPassingStatus"},
+          "_Z16SanitizeFileName", "_Z15IsPassingStatus", "_ZN10testreport19OperatingSystemText",
+          "tr_"},
          {"_ZN13CTestSuiteLog19TestSuiteLogCleanupEv", "_ZN13CTestSuiteLog19m_StemDirectoryNameE",
-          "_ZN8CTestLog4OpenEv", "_ZN8CTestLog5CloseEv"}},
+          "_ZN8CTestLog4OpenEv", "_ZN8CTestLog5CloseEv", "tr_suite_create", "tr_last_error"}},
         {L"baseutil.dll",
          {"_ZN11CSafeString", "_ZNK11CSafeString", "_ZN13CSimpleBuffer", "_ZN12CZKException",
           "_ZN19CZKRunTimeException", "_ZTI12CZKException", "_ZTV12CZKException",

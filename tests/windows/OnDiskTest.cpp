@@ -71,7 +71,7 @@ TEST(WindowsOnDisk, EveryLineEndOfFragmentAndReportIsCrLf)
     DocumentsSandbox sandbox;
     const Written written = Report(sandbox, {"one", "two\nlines"});
 
-    const std::string head = std::string(testlogtest::kFragmentHeadStart) + "T<HR></DIV>\n";
+    const std::string head = testlogtest::FragmentHead("T");
     EXPECT_EQ(written.fragment, OnDisk(head + InfoLine("one") + InfoLine("two\nlines")));
 
     EXPECT_EQ(written.report, OnDisk(TextOf(written.report)));
@@ -90,7 +90,7 @@ TEST(WindowsOnDisk, CtrlZInAMessageDoesNotEndTheFragment)
     const std::string lines = InfoLine("before\x1A"
                                        "after") +
                               InfoLine("\x1A") + InfoLine("last");
-    const std::string head = std::string(testlogtest::kFragmentHeadStart) + "T<HR></DIV>\n";
+    const std::string head = testlogtest::FragmentHead("T");
     EXPECT_EQ(written.fragment, OnDisk(head + lines));
     EXPECT_EQ(AfterHead(written.report), OnDisk(Section(lines)));
 }

@@ -1,6 +1,7 @@
 // Records one test through the installed library and checks the fragment file line by line,
 // the report's test section, and that the library's stream failures carry the stream error
-// code as this application's runtime sees it.
+// code as this application's runtime sees it. The one argument names the file that holds
+// the expected fragment head, "@TEST_NAME@" standing for the test's name.
 #include <testreport/TestSuiteLog.h>
 
 #include <cstdio>
@@ -34,10 +35,26 @@ std::vector<std::string> ReadLines(const std::string& path)
     return lines;
 }
 
+std::string FragmentHead(const char* file, const std::string& testName)
+{
+    const std::vector<std::string> lines = ReadLines(file);
+    std::string head = lines.empty() ? std::string() : lines.front();
+    const std::string placeholder = "@TEST_NAME@";
+    const std::size_t at = head.find(placeholder);
+    if (at != std::string::npos)
+        head.replace(at, placeholder.size(), testName);
+    return head;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc != 2)
+    {
+        std::printf("consumer: FAILED: usage: consumer FRAGMENT-HEAD-FILE\n");
+        return 2;
+    }
     try
     {
         CTestSuiteLog suite("Consumer", "Package\\Check", nullptr, true, "Consumer");
@@ -52,10 +69,7 @@ int main()
         test->IncrFailures();
 
         const std::vector<std::string> expected = {
-            "<META charset=\"UTF-8\" /><STYLE type='text/css'>.err_log, .warn_log { color: Red; "
-            "}.err_log { font-weight: bold; }.label, .content { font-family: monospace; "
-            "white-space: pre-line; }</STYLE><DIV style='font-weight: "
-            "bold;display=inline;background-color:#DDDDDD'>Widget <A><HR></DIV>",
+            FragmentHead(argv[1], "Widget <A>"),
             "<DIV><DIV class='label'>INFO</DIV><DIV class='content'>a&amp;b</DIV></DIV>",
             "<DIV class='err_log' style='color: blue'><DIV class='label'>FAIL</DIV><DIV "
             "class='content'>x</DIV></DIV>",

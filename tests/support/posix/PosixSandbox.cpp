@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace testsupport
@@ -66,6 +67,21 @@ DocumentsSandbox::DocumentsSandbox()
 DocumentsSandbox::~DocumentsSandbox()
 {
     delete m_Impl;
+}
+
+bool FileIsOpen(const std::filesystem::path& file)
+{
+    struct stat target;
+    if (::stat(file.c_str(), &target) != 0)
+        return false;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    {
+        struct stat info;
+        if (::stat(entry.path().c_str(), &info) == 0 && info.st_dev == target.st_dev &&
+            info.st_ino == target.st_ino)
+            return true;
+    }
+    return false;
 }
 
 } // namespace testsupport

@@ -111,4 +111,14 @@ DocumentsSandbox::~DocumentsSandbox()
     delete m_Impl;
 }
 
+bool FileIsOpen(const std::filesystem::path& file)
+{
+    const HANDLE handle = ::CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return ::GetLastError() == ERROR_SHARING_VIOLATION;
+    ::CloseHandle(handle);
+    return false;
+}
+
 } // namespace testsupport

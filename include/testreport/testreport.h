@@ -1,0 +1,231 @@
+/* The C interface of the test report library, for C programs and for other languages
+ * (ctypes, P/Invoke). C99; it needs only <stddef.h> and <stdint.h>.
+ *
+ * Conventions:
+ * - A function that can fail returns int: TR_OK (0) or a negative TR_E* code. Out-
+ *   parameters come first. On failure tr_last_error() holds the reason as UTF-8 text; it
+ *   is kept per thread and stays valid until the same thread's next failure.
+ * - Every text in and out is UTF-8, on every platform. Text out goes into the caller's
+ *   buffer: at most cap - 1 bytes and a terminating zero are written, *len is set to the
+ *   full length without the zero. (NULL, 0, &len) only asks for the length.
+ * - A suite is an opaque handle from tr_suite_create, released by tr_suite_free. Its
+ *   records are named by their 1-based position (the index tr_suite_add_test returned),
+ *   never by pointer.
+ * - Times are 64-bit counts of 100-nanosecond ticks since 1970-01-01 00:00:00 UTC.
+ * - Threads: one thread manages a suite (creates it, adds records, creates the report,
+ *   frees it). Other threads may write to records that exist already and add metadata
+ *   while no record is being added.
+ * - No function lets an exception or a C++ object out; no memory is handed to the caller.
+ */
+#ifndef TESTREPORT_TESTREPORT_H
+#define TESTREPORT_TESTREPORT_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <testreport/Export.h>
+
+/* C++ callers see that no function throws. */
+#ifdef __cplusplus
+#define TR_NOEXCEPT noexcept
+#else
+#define TR_NOEXCEPT
+#endif
+
+#ifdef __cplusplus
+extern "C"
+{
+#endif
+
+/* The version this header belongs to. A program built against one major version refuses
+ * a library of another: compare TR_VERSION_MAJOR with tr_version() / 1000000. */
+#define TR_VERSION_MAJOR 1
+#define TR_VERSION_MINOR 0
+#define TR_VERSION_PATCH 0
+#define TR_VERSION_NUMBER (TR_VERSION_MAJOR * 1000000 + TR_VERSION_MINOR * 1000 + TR_VERSION_PATCH)
+
+/* Results */
+#define TR_OK 0
+#define TR_EINVAL (-1)     /* a null or bad argument */
+#define TR_ENOMEM (-2)     /* out of memory */
+#define TR_EIO (-3)        /* a fragment, report or copied file failed */
+#define TR_EDOCUMENTS (-4) /* the Documents folder cannot be found */
+#define TR_ETEMPDIR (-5)   /* the run's temporary directory cannot be created */
+#define TR_ECONVERT (-6)   /* a text cannot be converted (to the file-system code page) */
+#define TR_ERANGE (-7)     /* no record at that index */
+#define TR_EINTERNAL (-99) /* any other failure inside the library */
+
+/* Status of a message and of a test: zero or one bit each; combinations are allowed. */
+#define TR_STATUS_UNKNOWN 0x00000000u
+#define TR_STATUS_PASS 0x00000001u
+#define TR_STATUS_INFO 0x04000000u
+#define TR_STATUS_WARNING 0x08000000u
+#define TR_STATUS_FAIL_INFO 0x20000000u
+#define TR_STATUS_ABORT 0x40000000u
+#define TR_STATUS_FAIL 0x80000000u
+
+    typedef struct tr_suite tr_suite;
+
+    /* Library */
+
+    /* TR_VERSION_NUMBER of the library that is loaded. */
+    TESTREPORT_API int tr_version(void) TR_NOEXCEPT;
+    /* The calling thread's last failure, UTF-8; "" before the first. Never null. */
+    TESTREPORT_API const char* tr_last_error(void) TR_NOEXCEPT;
+    /* A fixed English text for a result code. Never null. */
+    TESTREPORT_API const char* tr_error_str(int code) TR_NOEXCEPT;
+    /* The present time in 100-nanosecond ticks since the Unix epoch. */
+    TESTREPORT_API int64_t tr_now(void) TR_NOEXCEPT;
+    /* 1 when the status passes: exactly TR_STATUS_WARNING, or TR_STATUS_PASS or TR_STATUS_INFO
+     * without TR_STATUS_ABORT and TR_STATUS_FAIL; else 0. */
+    TESTREPORT_API int tr_is_passing_status(uint32_t status) TR_NOEXCEPT;
+    /* The process-wide report folder (Documents/Ombrel Test Suite/ZK Reports), known after the
+     * first suite was created; the empty text before and after tr_cleanup. */
+    TESTREPORT_API int tr_stem_directory(char* buf, size_t cap, size_t* len) TR_NOEXCEPT;
+    /* Forgets the stem directory. Call when no suite is used any more. */
+    TESTREPORT_API int tr_cleanup(void) TR_NOEXCEPT;
+
+    /* Suite: construction and names */
+
+    /* Creates the run's folders under Documents and the suite log. log_name and sub_path are
+     * required; folder_name and app_name may be null. sub_path levels are separated by "\\"
+     * or "/". Fails with TR_EDOCUMENTS, TR_ETEMPDIR (also when the run's folder exists) or
+     * TR_ECONVERT; *out is null on failure. */
+    TESTREPORT_API int tr_suite_create(tr_suite** out, const char* log_name, const char* sub_path,
+                                       const char* folder_name, int has_tests_to_run,
+                                       const char* app_name) TR_NOEXCEPT;
+    /* Closes fragment files still open and releases the suite; deletes no file. NULL is
+     * allowed. */
+    TESTREPORT_API void tr_suite_free(tr_suite* suite) TR_NOEXCEPT;
+
+    TESTREPORT_API int tr_suite_log_directory(char* buf, size_t cap, size_t* len,
+                                              const tr_suite* suite) TR_NOEXCEPT;
+    TESTREPORT_API int tr_suite_log_file_name(char* buf, size_t cap, size_t* len,
+                                              const tr_suite* suite) TR_NOEXCEPT;
+    TESTREPORT_API int tr_suite_log_file_name_stem(char* buf, size_t cap, size_t* len,
+                                                   const tr_suite* suite) TR_NOEXCEPT;
+    TESTREPORT_API int tr_suite_log_file_name_date_stamp(char* buf, size_t cap, size_t* len,
+                                                         const tr_suite* suite) TR_NOEXCEPT;
+    /* The full path of the report file that tr_suite_create_report writes. */
+    TESTREPORT_API int tr_suite_report_path(char* buf, size_t cap, size_t* len,
+                                            const tr_suite* suite) TR_NOEXCEPT;
+
+    /* Suite: what the report head shows. A null text clears the value. */
+
+    TESTREPORT_API int tr_suite_set_suite_name(tr_suite* suite, const char* name) TR_NOEXCEPT;
+    TESTREPORT_API int tr_suite_set_os_version(tr_suite* suite, const char* os_version) TR_NOEXCEPT;
+    /* Appends one metadata item; name and content are required. Any thread. */
+    TESTREPORT_API int tr_suite_add_meta(tr_suite* suite, const char* name,
+                                         const char* content) TR_NOEXCEPT;
+    TESTREPORT_API int tr_suite_set_dut_info_exists(tr_suite* suite, int exists) TR_NOEXCEPT;
+    /* The DUT texts; invalid UTF-8 is stored with U+FFFD in its place. */
+    TESTREPORT_API int tr_suite_set_dut_tid(tr_suite* suite, const char* text) TR_NOEXCEPT;
+    TESTREPORT_API int tr_suite_set_dut_room_number(tr_suite* suite, const char* text) TR_NOEXCEPT;
+    TESTREPORT_API int tr_suite_set_dut_test_bed(tr_suite* suite, const char* text) TR_NOEXCEPT;
+    TESTREPORT_API int tr_suite_set_dut_comments(tr_suite* suite, const char* text) TR_NOEXCEPT;
+    TESTREPORT_API int tr_suite_set_release_build(tr_suite* suite, int release_build) TR_NOEXCEPT;
+
+    /* Suite: records, statistics and flags */
+
+    /* Appends a record and opens its fragment file; *out_index (may be null) receives its
+     * 1-based index. A null name is the empty name. */
+    TESTREPORT_API int tr_suite_add_test(int* out_index, tr_suite* suite,
+                                         const char* name) TR_NOEXCEPT;
+    /* All records, actual tests or not. */
+    TESTREPORT_API int tr_suite_record_count(int* out, const tr_suite* suite) TR_NOEXCEPT;
+    /* Actual tests only. */
+    TESTREPORT_API int tr_suite_test_count(int* out, const tr_suite* suite) TR_NOEXCEPT;
+    TESTREPORT_API int tr_suite_passed_test_count(int* out, const tr_suite* suite) TR_NOEXCEPT;
+    TESTREPORT_API int tr_suite_failed_test_count(int* out, const tr_suite* suite) TR_NOEXCEPT;
+    TESTREPORT_API int tr_suite_passed(int* out, const tr_suite* suite) TR_NOEXCEPT;
+    /* Message totals over all records; every pointer is required. */
+    TESTREPORT_API int tr_suite_log_stats(uint32_t* aborts, uint32_t* failures, uint32_t* warnings,
+                                          uint32_t* infos, uint32_t* unknowns,
+                                          const tr_suite* suite) TR_NOEXCEPT;
+    TESTREPORT_API int tr_suite_set_aborted_by_user(tr_suite* suite) TR_NOEXCEPT;
+    TESTREPORT_API int tr_suite_is_aborted_by_user(int* out, const tr_suite* suite) TR_NOEXCEPT;
+    TESTREPORT_API int tr_suite_has_tests_to_run(int* out, const tr_suite* suite) TR_NOEXCEPT;
+    TESTREPORT_API int tr_suite_phase(uint32_t* out, const tr_suite* suite) TR_NOEXCEPT;
+    TESTREPORT_API int tr_suite_set_phase(tr_suite* suite, uint32_t phase) TR_NOEXCEPT;
+
+    /* Suite: report, clean-up and file copy */
+
+    /* Writes the report file (tr_suite_report_path). TR_EIO when a fragment or the report
+     * cannot be read or written. */
+    TESTREPORT_API int tr_suite_create_report(tr_suite* suite) TR_NOEXCEPT;
+    /* Removes the temporary directory with the fragments; a failed removal is not reported.
+     * Call only after tr_suite_create_report succeeded. */
+    TESTREPORT_API int tr_suite_delete_temp_files(tr_suite* suite) TR_NOEXCEPT;
+    /* Copies the file `source` into the log directory; the copy's path goes to buf. TR_EIO
+     * when the copy fails. */
+    TESTREPORT_API int tr_suite_copy_to_log_dir(char* buf, size_t cap, size_t* len,
+                                                const tr_suite* suite,
+                                                const char* source) TR_NOEXCEPT;
+    TESTREPORT_API int tr_suite_vif_file_name(char* buf, size_t cap, size_t* len,
+                                              const tr_suite* suite) TR_NOEXCEPT;
+    TESTREPORT_API int tr_suite_set_vif_file_name(tr_suite* suite,
+                                                  const char* file_name) TR_NOEXCEPT;
+
+    /* Records, by 1-based index; TR_ERANGE for an index that names no record. */
+
+    /* Appends the fragment head; call once before the first tr_test_write. */
+    TESTREPORT_API int tr_test_generate_temp_header(tr_suite* suite, int index) TR_NOEXCEPT;
+    /* Appends one message line and flushes it. message is required; style may be null. The
+     * counters and the status are not changed: the application keeps them. */
+    TESTREPORT_API int tr_test_write(tr_suite* suite, int index, uint32_t status,
+                                     const char* message, const char* style) TR_NOEXCEPT;
+    TESTREPORT_API int tr_test_open(tr_suite* suite, int index) TR_NOEXCEPT;
+    TESTREPORT_API int tr_test_close(tr_suite* suite, int index) TR_NOEXCEPT;
+    TESTREPORT_API int tr_test_is_open(int* out, const tr_suite* suite, int index) TR_NOEXCEPT;
+
+    TESTREPORT_API int tr_test_name(char* buf, size_t cap, size_t* len, const tr_suite* suite,
+                                    int index) TR_NOEXCEPT;
+    TESTREPORT_API int tr_test_set_name(tr_suite* suite, int index, const char* name) TR_NOEXCEPT;
+    TESTREPORT_API int tr_test_file_name(char* buf, size_t cap, size_t* len, const tr_suite* suite,
+                                         int index) TR_NOEXCEPT;
+    TESTREPORT_API int tr_test_anchor(char* buf, size_t cap, size_t* len, const tr_suite* suite,
+                                      int index) TR_NOEXCEPT;
+
+    TESTREPORT_API int tr_test_status(uint32_t* out, const tr_suite* suite, int index) TR_NOEXCEPT;
+    TESTREPORT_API int tr_test_set_status(tr_suite* suite, int index, uint32_t status) TR_NOEXCEPT;
+    TESTREPORT_API int tr_test_is_actual_test(int* out, const tr_suite* suite,
+                                              int index) TR_NOEXCEPT;
+    TESTREPORT_API int tr_test_set_actual_test(tr_suite* suite, int index,
+                                               int is_actual_test) TR_NOEXCEPT;
+    TESTREPORT_API int tr_test_is_aborted_by_user(int* out, const tr_suite* suite,
+                                                  int index) TR_NOEXCEPT;
+    TESTREPORT_API int tr_test_set_aborted_by_user(tr_suite* suite, int index) TR_NOEXCEPT;
+    TESTREPORT_API int tr_test_points_to_failed_test(int* out, const tr_suite* suite,
+                                                     int index) TR_NOEXCEPT;
+
+    TESTREPORT_API int tr_test_incr_aborts(tr_suite* suite, int index) TR_NOEXCEPT;
+    TESTREPORT_API int tr_test_incr_failures(tr_suite* suite, int index) TR_NOEXCEPT;
+    TESTREPORT_API int tr_test_incr_warnings(tr_suite* suite, int index) TR_NOEXCEPT;
+    TESTREPORT_API int tr_test_incr_info(tr_suite* suite, int index) TR_NOEXCEPT;
+    TESTREPORT_API int tr_test_incr_unknowns(tr_suite* suite, int index) TR_NOEXCEPT;
+    TESTREPORT_API int tr_test_abort_count(uint32_t* out, const tr_suite* suite,
+                                           int index) TR_NOEXCEPT;
+    TESTREPORT_API int tr_test_failure_count(uint32_t* out, const tr_suite* suite,
+                                             int index) TR_NOEXCEPT;
+    TESTREPORT_API int tr_test_warning_count(uint32_t* out, const tr_suite* suite,
+                                             int index) TR_NOEXCEPT;
+    TESTREPORT_API int tr_test_info_count(uint32_t* out, const tr_suite* suite,
+                                          int index) TR_NOEXCEPT;
+    TESTREPORT_API int tr_test_unknown_count(uint32_t* out, const tr_suite* suite,
+                                             int index) TR_NOEXCEPT;
+    /* Counters and both times back to zero. */
+    TESTREPORT_API int tr_test_reset(tr_suite* suite, int index) TR_NOEXCEPT;
+
+    /* Times are stored in whole seconds, the fraction truncated. */
+    TESTREPORT_API int tr_test_set_start_time(tr_suite* suite, int index,
+                                              int64_t ticks) TR_NOEXCEPT;
+    TESTREPORT_API int tr_test_set_stop_time(tr_suite* suite, int index, int64_t ticks) TR_NOEXCEPT;
+    /* Seconds from start to stop. */
+    TESTREPORT_API int tr_test_duration(uint32_t* out, const tr_suite* suite,
+                                        int index) TR_NOEXCEPT;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TESTREPORT_TESTREPORT_H */

@@ -1,0 +1,119 @@
+// GoogleTest programs write this library's HTML report: the listener and the one call that
+// installs it. Compiled into the application against the application's own GoogleTest
+// (1.12 or newer).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <testreport/TestSuiteLog.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace testreport
+{
+
+// Where the reports of a program go and what they are called.
+struct GTestReportOptions
+{
+    // The log name; the shard and the iteration are appended to it ("name (shard 2 of 3)",
+    // "name #2").
+    std::string logName;
+    // The sub-path below the report folder.
+    std::string subPath = "GoogleTest";
+    // An optional folder level above the sub-path; empty for none.
+    std::string folderName;
+    // The APPLICATION row: "<program> (GoogleTest)".
+    std::string applicationName;
+};
+
+// Reads the report options of a program: the TESTREPORT, TESTREPORT_NAME, TESTREPORT_PATH
+// and TESTREPORT_FOLDER environment variables, then the command line's --testreport[=0|1],
+// --testreport_name=NAME, --testreport_path=SUBPATH and --testreport_folder=NAME, which win
+// and are removed from argv. Defaults: off, the program's file name without extension,
+// "GoogleTest", no folder. Returns whether the report is on.
+bool ReadGTestReportOptions(int* argc, char** argv, GTestReportOptions& options);
+
+// Reads the options as above and, when the report is on, appends a GTestReportListener to
+// GoogleTest's listeners. Call it in main, before or after InitGoogleTest.
+void InstallGTestReport(int* argc, char** argv);
+
+// Records a GoogleTest run as one suite log per iteration, flushed message by message, and
+// writes its report when the iteration ends:
+// - a section per test suite, holding its set-up failures (ABORT lines) and properties;
+//   tear-down failures and properties go into a section "<suite> (tear-down)" after its
+//   tests, and global environment failures into "Global set-up" / "Global tear-down";
+// - an actual test per test, "Suite.Name" plus its parameter or type, each failure a FAIL
+//   line "file:line: message", SUCCEED() and RecordProperty INFO lines;
+// - a skipped test becomes the section "Suite.Name (skipped)";
+// - program-level properties become metadata items.
+// A failure of the listener itself (no Documents folder, a full disk) prints one line on
+// stderr and ends the report; the tests run on and GoogleTest's result stays as it is.
+class GTestReportListener : public ::testing::EmptyTestEventListener
+{
+public:
+    explicit GTestReportListener(GTestReportOptions options);
+    ~GTestReportListener() override;
+    GTestReportListener(const GTestReportListener&) = delete;
+    GTestReportListener& operator=(const GTestReportListener&) = delete;
+
+    void OnTestProgramStart(const ::testing::UnitTest& unitTest) override;
+    void OnTestIterationStart(const ::testing::UnitTest& unitTest, int iteration) override;
+    void OnEnvironmentsSetUpStart(const ::testing::UnitTest& unitTest) override;
+    void OnEnvironmentsSetUpEnd(const ::testing::UnitTest& unitTest) override;
+    void OnTestSuiteStart(const ::testing::TestSuite& testSuite) override;
+    void OnTestStart(const ::testing::TestInfo& testInfo) override;
+    void OnTestPartResult(const ::testing::TestPartResult& result) override;
+    void OnTestEnd(const ::testing::TestInfo& testInfo) override;
+    void OnTestSuiteEnd(const ::testing::TestSuite& testSuite) override;
+    void OnEnvironmentsTearDownStart(const ::testing::UnitTest& unitTest) override;
+    void OnEnvironmentsTearDownEnd(const ::testing::UnitTest& unitTest) override;
+    void OnTestIterationEnd(const ::testing::UnitTest& unitTest, int iteration) override;
+    void OnTestProgramEnd(const ::testing::UnitTest& unitTest) override;
+
+private:
+    // What the run is doing, which decides where a test part result goes.
+    enum class Phase
+    {
+        Idle,
+        GlobalSetUp,
+        Suite,
+        Test,
+        GlobalTearDown
+    };
+    // What the current record of the suite log is.
+    enum class Record
+    {
+        None,
+        GlobalSetUp,
+        SuiteSection,
+        Test,
+        SuiteTearDown,
+        GlobalTearDown
+    };
+
+    template <typename Action>
+    void Guarded(Action action) noexcept;
+    void Fail(const char* reason) noexcept;
+
+    void BeginRecord(Record kind, const std::string& name, bool actualTest);
+    void EnsureSection(Record kind, const std::string& name);
+    void CloseCurrent();
+    void WriteLine(TEST_STATUS status, const std::string& text);
+    void WriteSuiteProperties(const ::testing::TestSuite& testSuite);
+    std::string IterationLogName(int iteration) const;
+
+    GTestReportOptions m_Options;
+    std::mutex m_Lock;
+    std::unique_ptr<CTestSuiteLog> m_Suite;
+    Phase m_Phase = Phase::Idle;
+    Record m_Current = Record::None;
+    bool m_TestsStarted = false;
+    const ::testing::TestSuite* m_TestSuite = nullptr;
+    int m_SuitePropertiesWritten = 0;
+    bool m_UsedLibrary = false;
+    bool m_Inactive = false;
+};
+
+} // namespace testreport

@@ -1,0 +1,391 @@
+// The GoogleTest listener: one suite log per iteration, one record per test suite, test
+// and global phase, written as GoogleTest reports each event.
+#include <testreport/gtest/GTestReport.h>
+
+#include <testreport/OperatingSystem.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <utility>
+
+namespace testreport
+{
+namespace
+{
+
+ZkTimePoint FromMilliseconds(::testing::internal::TimeInMillis milliseconds)
+{
+    return ZkTimePoint(
+        std::chrono::duration_cast<ZkTimePoint::duration>(std::chrono::milliseconds(milliseconds)));
+}
+
+// "Suite.Name", with the parameter of a value-parameterized test or the type of a typed
+// test in GoogleTest's own words.
+std::string TestDisplayName(const ::testing::TestInfo& info)
+{
+    std::string name = std::string(info.test_suite_name()) + "." + info.name();
+    if (const char* value = info.value_param())
+        name += std::string(" (GetParam() = ") + value + ")";
+    else if (const char* type = info.type_param())
+        name += std::string(" (TypeParam = ") + type + ")";
+    return name;
+}
+
+// "file:line: message", as compilers write a diagnostic; without a file only the message.
+std::string PartText(const ::testing::TestPartResult& part)
+{
+    std::string message = part.message();
+    if (part.skipped() && message.empty())
+        message = "Skipped";
+    const char* file = part.file_name();
+    if (!file)
+        return message;
+    if (part.line_number() < 0)
+        return std::string(file) + ": " + message;
+    return std::string(file) + ":" + std::to_string(part.line_number()) + ": " + message;
+}
+
+std::string PropertyText(const ::testing::TestProperty& property)
+{
+    return std::string(property.key()) + " = " + property.value();
+}
+
+// GoogleTest shards only when both variables are set and valid; so does the log name.
+bool ShardOfRun(int& index, int& total)
+{
+    const char* totalText = std::getenv("GTEST_TOTAL_SHARDS");
+    const char* indexText = std::getenv("GTEST_SHARD_INDEX");
+    if (!totalText || !indexText)
+        return false;
+    char* end = nullptr;
+    total = static_cast<int>(std::strtol(totalText, &end, 10));
+    if (end == totalText || *end != '\0')
+        return false;
+    index = static_cast<int>(std::strtol(indexText, &end, 10));
+    if (end == indexText || *end != '\0')
+        return false;
+    return total > 1 && index >= 0 && index < total;
+}
+
+// The report file as the library names it: the log directory, its separator, the log
+// file name and ".html".
+std::string ReportPath(const CTestSuiteLog& suite)
+{
+    const std::string directory = suite.GetLogDirectoryName();
+    const char separator = directory.find('\\') != std::string::npos ? '\\' : '/';
+    return directory + separator + suite.GetLogFileName() + ".html";
+}
+
+} // namespace
+
+GTestReportListener::GTestReportListener(GTestReportOptions options) : m_Options(std::move(options))
+{
+}
+
+// Writes nothing: a death test's child that calls exit() destroys the listener it
+// inherited, and the parent's records must stay as they are.
+GTestReportListener::~GTestReportListener() = default;
+
+template <typename Action>
+void GTestReportListener::Guarded(Action action) noexcept
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    if (m_Inactive || !m_Suite)
+        return;
+    try
+    {
+        action();
+    }
+    catch (const std::exception& error)
+    {
+        Fail(error.what());
+    }
+    catch (...)
+    {
+        Fail("unknown error");
+    }
+}
+
+// The report of this program ends here; the fragments written so far stay on disk.
+void GTestReportListener::Fail(const char* reason) noexcept
+{
+    m_Inactive = true;
+    m_Suite.reset();
+    try
+    {
+        std::string line = reason ? reason : "unknown error";
+        for (char& c : line)
+            if (c == '\n' || c == '\r')
+                c = ' ';
+        std::fprintf(stderr, "testreport: no report for this run: %s\n", line.c_str());
+        std::fflush(stderr);
+    }
+    catch (...)
+    {
+        std::fputs("testreport: no report for this run\n", stderr);
+    }
+}
+
+void GTestReportListener::CloseCurrent()
+{
+    if (CTestLog* current = m_Suite->CurrentTestLog())
+        current->Close();
+}
+
+void GTestReportListener::BeginRecord(Record kind, const std::string& name, bool actualTest)
+{
+    CloseCurrent();
+    m_Current = Record::None;
+    m_Suite->AddTestLog(name.c_str());
+    CTestLog& record = *m_Suite->CurrentTestLog();
+    record.IsActualTest(actualTest);
+    record.GenerateTempHeader();
+    m_Current = kind;
+}
+
+void GTestReportListener::EnsureSection(Record kind, const std::string& name)
+{
+    if (m_Current != kind)
+        BeginRecord(kind, name, false);
+}
+
+void GTestReportListener::WriteLine(TEST_STATUS status, const std::string& text)
+{
+    CTestLog& record = *m_Suite->CurrentTestLog();
+    record.Write(status, text.c_str());
+    switch (status)
+    {
+    case TS_FAIL:
+        record.IncrFailures();
+        break;
+    case TS_ABORT:
+        record.IncrAborts();
+        break;
+    default:
+        record.IncrInfo();
+        break;
+    }
+}
+
+// Suite-level properties come from SetUpTestSuite (written before the first test) or
+// TearDownTestSuite (written after the last); each is written once.
+void GTestReportListener::WriteSuiteProperties(const ::testing::TestSuite& testSuite)
+{
+    const ::testing::TestResult& result = testSuite.ad_hoc_test_result();
+    for (; m_SuitePropertiesWritten < result.test_property_count(); ++m_SuitePropertiesWritten)
+    {
+        if (m_Current == Record::Test)
+            EnsureSection(Record::SuiteTearDown, std::string(testSuite.name()) + " (tear-down)");
+        WriteLine(TS_INFO, PropertyText(result.GetTestProperty(m_SuitePropertiesWritten)));
+    }
+}
+
+std::string GTestReportListener::IterationLogName(int iteration) const
+{
+    std::string name = m_Options.logName;
+    int index = 0;
+    int total = 0;
+    if (ShardOfRun(index, total))
+        name += " (shard " + std::to_string(index + 1) + " of " + std::to_string(total) + ")";
+    // Iterations start within the same second: each gets a name of its own.
+    if (iteration > 0)
+        name += " #" + std::to_string(iteration + 1);
+    return name;
+}
+
+void GTestReportListener::OnTestProgramStart(const ::testing::UnitTest&)
+{
+    // GoogleTest keeps events from a death test's child; this makes sure of it for a child
+    // started afresh (the "threadsafe" style and Windows).
+    std::lock_guard<std::mutex> guard(m_Lock);
+    if (!GTEST_FLAG_GET(internal_run_death_test).empty())
+        m_Inactive = true;
+}
+
+void GTestReportListener::OnTestIterationStart(const ::testing::UnitTest& unitTest, int iteration)
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    if (m_Inactive)
+        return;
+    try
+    {
+        const std::string logName = IterationLogName(iteration);
+        m_UsedLibrary = true;
+        m_Suite = std::make_unique<CTestSuiteLog>(
+            logName.c_str(), m_Options.subPath.c_str(),
+            m_Options.folderName.empty() ? nullptr : m_Options.folderName.c_str(),
+            unitTest.test_to_run_count() > 0, m_Options.applicationName.c_str());
+        const std::string filter = GTEST_FLAG_GET(filter);
+        if (!filter.empty() && filter != "*")
+            m_Suite->SetSuiteName(filter.c_str());
+        m_Suite->SetOSVersion(OperatingSystemText().c_str());
+        m_Phase = Phase::Idle;
+        m_Current = Record::None;
+        m_TestsStarted = false;
+    }
+    catch (const std::exception& error)
+    {
+        Fail(error.what());
+    }
+    catch (...)
+    {
+        Fail("unknown error");
+    }
+}
+
+void GTestReportListener::OnEnvironmentsSetUpStart(const ::testing::UnitTest&)
+{
+    Guarded([&] { m_Phase = Phase::GlobalSetUp; });
+}
+
+void GTestReportListener::OnEnvironmentsSetUpEnd(const ::testing::UnitTest&)
+{
+    Guarded([&] { m_Phase = Phase::Idle; });
+}
+
+void GTestReportListener::OnTestSuiteStart(const ::testing::TestSuite& testSuite)
+{
+    Guarded(
+        [&]
+        {
+            m_Phase = Phase::Suite;
+            m_TestsStarted = true;
+            m_TestSuite = &testSuite;
+            m_SuitePropertiesWritten = 0;
+            BeginRecord(Record::SuiteSection, testSuite.name(), false);
+        });
+}
+
+void GTestReportListener::OnTestStart(const ::testing::TestInfo& testInfo)
+{
+    Guarded(
+        [&]
+        {
+            if (m_TestSuite && m_Current == Record::SuiteSection)
+                WriteSuiteProperties(*m_TestSuite);
+            BeginRecord(Record::Test, TestDisplayName(testInfo), true);
+            m_Phase = Phase::Test;
+        });
+}
+
+void GTestReportListener::OnTestPartResult(const ::testing::TestPartResult& result)
+{
+    Guarded(
+        [&]
+        {
+            const bool failed = result.failed();
+            const std::string text = PartText(result);
+            switch (m_Phase)
+            {
+            case Phase::Test:
+                if (failed)
+                {
+                    WriteLine(TS_FAIL, text);
+                    m_Suite->CurrentTestLog()->TestStatus(TS_FAIL);
+                    return;
+                }
+                WriteLine(TS_INFO, text);
+                return;
+            case Phase::Suite:
+                if (m_Current != Record::SuiteSection)
+                    EnsureSection(Record::SuiteTearDown,
+                                  std::string(m_TestSuite ? m_TestSuite->name() : "") +
+                                      " (tear-down)");
+                break;
+            case Phase::GlobalTearDown:
+                EnsureSection(Record::GlobalTearDown, "Global tear-down");
+                break;
+            case Phase::GlobalSetUp:
+            case Phase::Idle:
+                if (m_Phase == Phase::Idle && m_TestsStarted)
+                    EnsureSection(Record::GlobalTearDown, "Global tear-down");
+                else
+                    EnsureSection(Record::GlobalSetUp, "Global set-up");
+                break;
+            }
+            WriteLine(failed ? TS_ABORT : TS_INFO, text);
+        });
+}
+
+void GTestReportListener::OnTestEnd(const ::testing::TestInfo& testInfo)
+{
+    Guarded(
+        [&]
+        {
+            CTestLog& record = *m_Suite->CurrentTestLog();
+            const ::testing::TestResult& result = *testInfo.result();
+            for (int i = 0; i < result.test_property_count(); ++i)
+                WriteLine(TS_INFO, PropertyText(result.GetTestProperty(i)));
+            record.StartTime(FromMilliseconds(result.start_timestamp()));
+            record.StopTime(FromMilliseconds(result.start_timestamp() + result.elapsed_time()));
+            if (result.Skipped())
+            {
+                // A skipped test is shown, but it neither passed nor failed.
+                record.TestName((TestDisplayName(testInfo) + " (skipped)").c_str());
+                record.IsActualTest(false);
+            }
+            else
+            {
+                record.TestStatus(result.Failed() ? TS_FAIL : TS_PASS);
+            }
+            record.Close();
+            m_Phase = Phase::Suite;
+        });
+}
+
+void GTestReportListener::OnTestSuiteEnd(const ::testing::TestSuite& testSuite)
+{
+    Guarded(
+        [&]
+        {
+            WriteSuiteProperties(testSuite);
+            CloseCurrent();
+            m_TestSuite = nullptr;
+            m_Phase = Phase::Idle;
+        });
+}
+
+void GTestReportListener::OnEnvironmentsTearDownStart(const ::testing::UnitTest&)
+{
+    Guarded([&] { m_Phase = Phase::GlobalTearDown; });
+}
+
+void GTestReportListener::OnEnvironmentsTearDownEnd(const ::testing::UnitTest&)
+{
+    Guarded([&] { m_Phase = Phase::Idle; });
+}
+
+void GTestReportListener::OnTestIterationEnd(const ::testing::UnitTest& unitTest, int)
+{
+    Guarded(
+        [&]
+        {
+            CloseCurrent();
+            const ::testing::TestResult& program = unitTest.ad_hoc_test_result();
+            for (int i = 0; i < program.test_property_count(); ++i)
+            {
+                const ::testing::TestProperty& property = program.GetTestProperty(i);
+                m_Suite->AddMeta(property.key(), property.value());
+            }
+            m_Suite->CreateReportFile();
+            // The fragments are the only copy of the messages until the report exists.
+            m_Suite->AttemptDeleteTempFiles();
+            std::printf("[ REPORT   ] %s\n", ReportPath(*m_Suite).c_str());
+            std::fflush(stdout);
+            m_Suite.reset();
+        });
+}
+
+void GTestReportListener::OnTestProgramEnd(const ::testing::UnitTest&)
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_Suite.reset();
+    if (m_UsedLibrary)
+        CTestSuiteLog::TestSuiteLogCleanup();
+    m_UsedLibrary = false;
+}
+
+} // namespace testreport

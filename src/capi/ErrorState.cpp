@@ -1,0 +1,94 @@
+// The thread-local last error text and the fixed texts of the result codes.
+#include "capi/ErrorState.h"
+
+#include "capi/TextArgs.h"
+
+#include <string>
+
+namespace capi
+{
+namespace
+{
+
+thread_local std::string t_LastError;
+thread_local bool t_LastErrorLost = false;
+
+constexpr const char* kLostText = "out of memory while recording the error";
+
+} // namespace
+
+int RecordFailure(int code, const char* text) noexcept
+{
+    try
+    {
+        t_LastError.assign(text ? text : "");
+        t_LastErrorLost = false;
+    }
+    catch (...)
+    {
+        t_LastErrorLost = true;
+    }
+    return code;
+}
+
+int RecordFailure(int code, const char* function, const char* text) noexcept
+{
+    try
+    {
+        t_LastError.assign(function);
+        t_LastError += ": ";
+        t_LastError += text ? text : "";
+        t_LastErrorLost = false;
+    }
+    catch (...)
+    {
+        t_LastErrorLost = true;
+    }
+    return code;
+}
+
+int RecordNarrowFailure(int code, const char* text) noexcept
+{
+    try
+    {
+        return RecordFailure(code, Utf8Message(text).c_str());
+    }
+    catch (...)
+    {
+        return RecordFailure(code, text);
+    }
+}
+
+} // namespace capi
+
+extern "C" const char* tr_last_error(void) noexcept
+{
+    return capi::t_LastErrorLost ? capi::kLostText : capi::t_LastError.c_str();
+}
+
+extern "C" const char* tr_error_str(int code) noexcept
+{
+    switch (code)
+    {
+    case TR_OK:
+        return "no error";
+    case TR_EINVAL:
+        return "invalid argument";
+    case TR_ENOMEM:
+        return "out of memory";
+    case TR_EIO:
+        return "file read or write failed";
+    case TR_EDOCUMENTS:
+        return "Documents folder not found";
+    case TR_ETEMPDIR:
+        return "temporary directory not created";
+    case TR_ECONVERT:
+        return "text conversion failed";
+    case TR_ERANGE:
+        return "no such test";
+    case TR_EINTERNAL:
+        return "internal error";
+    default:
+        return "unknown result code";
+    }
+}

@@ -1,0 +1,37 @@
+// The C interface's process-wide functions: version, clock, status rule, stem directory.
+#include "capi/ErrorState.h"
+#include "capi/SuiteHandle.h"
+#include "capi/TextArgs.h"
+
+#include <baseutil/TimeFormat.h>
+
+#include <chrono>
+
+extern "C" int tr_version(void) noexcept
+{
+    return TR_VERSION_NUMBER;
+}
+
+extern "C" int64_t tr_now(void) noexcept
+{
+    return std::chrono::time_point_cast<ZkTimePoint::duration>(std::chrono::system_clock::now())
+        .time_since_epoch()
+        .count();
+}
+
+extern "C" int tr_is_passing_status(uint32_t status) noexcept
+{
+    return IsPassingStatus(static_cast<TEST_STATUS>(status)) ? 1 : 0;
+}
+
+extern "C" int tr_stem_directory(char* buf, size_t cap, size_t* len) noexcept
+{
+    // The stem directory is kept as UTF-8 already.
+    return capi::Guard(__func__,
+                       [&] { capi::CopyOut(buf, cap, len, CTestSuiteLog::GetStemDirectory()); });
+}
+
+extern "C" int tr_cleanup(void) noexcept
+{
+    return capi::Guard(__func__, [] { CTestSuiteLog::TestSuiteLogCleanup(); });
+}

@@ -1,0 +1,57 @@
+// Text arguments and results of the C interface.
+#include "capi/TextArgs.h"
+
+#include "capi/ErrorState.h"
+#include "platform/platform.h"
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+
+namespace capi
+{
+
+NarrowPath::NarrowPath(const char* utf8)
+{
+    if (utf8)
+        m_Text = platform::NarrowFromUtf8(utf8);
+}
+
+std::string Utf8FromNarrowPath(const char* narrow)
+{
+    return narrow ? platform::Utf8FromNarrow(narrow) : std::string();
+}
+
+std::string Utf8Message(const char* narrow)
+{
+    const std::string text = narrow ? narrow : "";
+    try
+    {
+        return platform::Utf8FromNarrow(text);
+    }
+    catch (const std::system_error&)
+    {
+        return text;
+    }
+}
+
+void CopyOut(char* buf, std::size_t cap, std::size_t* len, std::string_view text)
+{
+    Require(len, "len");
+    if (cap != 0)
+        Require(buf, "buf");
+    *len = text.size();
+    if (cap == 0)
+        return;
+    const std::size_t count = std::min(text.size(), cap - 1);
+    if (count != 0)
+        std::memcpy(buf, text.data(), count);
+    buf[count] = '\0';
+}
+
+void CopyOut(char* buf, std::size_t cap, std::size_t* len, const char* text)
+{
+    CopyOut(buf, cap, len, text ? std::string_view(text) : std::string_view());
+}
+
+} // namespace capi

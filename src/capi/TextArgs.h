@@ -1,0 +1,41 @@
+// Texts across the C interface: the caller's UTF-8 in, the caller's buffer out, and the
+// conversion of names and paths to and from the file-system code page of the C++ API.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace capi
+{
+
+// A UTF-8 name or path, held in the narrow text that the C++ API takes for names and paths
+// (the file-system code page). A null text stays absent. Throws std::system_error when
+// the code page cannot hold a character.
+class NarrowPath
+{
+public:
+    explicit NarrowPath(const char* utf8);
+    // Null when absent.
+    const char* c_str() const noexcept { return m_Text ? m_Text->c_str() : nullptr; }
+
+private:
+    std::optional<std::string> m_Text;
+};
+
+// The UTF-8 form of a name or path that the C++ API returned; null is the empty text.
+std::string Utf8FromNarrowPath(const char* narrow);
+
+// A message of the C++ API that quotes paths or system texts in the file-system code
+// page, as UTF-8; unchanged when it does not convert.
+std::string Utf8Message(const char* narrow);
+
+// The snprintf rule: writes at most cap - 1 bytes of `text` and a zero into `buf` and
+// sets *len to the full length. `len` is required; `buf` may be null only when cap is 0.
+void CopyOut(char* buf, std::size_t cap, std::size_t* len, std::string_view text);
+
+// As CopyOut, with a null text taken as the empty text.
+void CopyOut(char* buf, std::size_t cap, std::size_t* len, const char* text);
+
+} // namespace capi

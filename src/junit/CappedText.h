@@ -1,0 +1,53 @@
+// A body of the JUnit file (system-out, failure text) that keeps its head and tail when it
+// grows past its cap.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace testreport::junit
+{
+
+// The note that stands for cut text: "[… N bytes cut, see <report file>]", N counting
+// bytes of escaped XML text. `escapedReportName` is the report file's name, escaped.
+std::string CutNote(std::uint64_t bytes, std::string_view escapedReportName);
+
+// Collects escaped XML text (never split inside a character or an entity by the caller).
+// Up to `cap` bytes it keeps everything; beyond, what is written is the first part, the cut
+// note and the last part, `cap` bytes at most in all. Memory stays below three times the
+// cap, whatever is appended.
+class CappedText
+{
+public:
+    CappedText(std::size_t cap, std::string escapedReportName);
+
+    void Append(std::string_view escaped);
+    std::uint64_t Size() const noexcept { return m_Head.size() + m_Tail.size() + m_Dropped; }
+    bool Empty() const noexcept { return Size() == 0; }
+    void Clear() noexcept;
+    // Clears the text and sets a new cap; the buffers keep their storage.
+    void Reset(std::size_t cap) noexcept;
+
+    // Writes the text, or its head, the cut note and its tail when it exceeds the cap, and
+    // returns the number of bytes written (never more than the cap).
+    std::uint64_t WriteTo(std::ostream& out);
+    // At most what WriteTo would write.
+    std::uint64_t WrittenSizeBound() const noexcept { return Size() < m_Cap ? Size() : m_Cap; }
+
+private:
+    void TrimTail(std::size_t keep);
+
+    std::size_t m_Cap;
+    std::string m_ReportName;
+    std::size_t m_HeadCap;
+    std::size_t m_TailCap;
+    std::string m_Head;
+    bool m_HeadClosed = false;
+    std::string m_Tail;
+    std::uint64_t m_Dropped = 0;
+};
+
+} // namespace testreport::junit

@@ -1,0 +1,370 @@
+// The JUnit file: a plan of the cases from the records' state, then one pass over the
+// fragments that writes each case as it is read, within the file's size cap.
+#include "junit/JUnitWriter.h"
+
+#include "junit/CaseCollector.h"
+#include "junit/FragmentMessages.h"
+#include "junit/XmlEscape.h"
+
+#include <testreport/TestStatus.h>
+
+#include <fstream>
+#include <ios>
+#include <optional>
+#include <string_view>
+#include <unordered_set>
+
+namespace testreport::junit
+{
+
+namespace
+{
+
+constexpr std::int64_t kTicksPerSecond = 10000000;
+
+enum class Verdict
+{
+    Pass,
+    Failure, // <failure type="FAIL">
+    Error,   // <error type="ABORT">
+    Section, // a section that counted aborts or failures: <error type="SECTION">
+    None,    // a section that is no case: its lines go to the suite's system-out only
+};
+
+struct PlannedCase
+{
+    Verdict verdict = Verdict::None;
+    std::string name; // escaped, unique among the cases
+    std::uint64_t seconds = 0;
+};
+
+// Cuts escaped text after `chars` characters (an entity is one), marking the cut with "…".
+void LimitCharacters(std::string& escaped, std::size_t chars)
+{
+    std::size_t at = 0;
+    for (std::size_t count = 0; at < escaped.size(); ++count)
+    {
+        if (count == chars)
+        {
+            escaped.resize(at);
+            escaped += "\xE2\x80\xA6";
+            return;
+        }
+        if (escaped[at] == '&')
+            at = escaped.find(';', at) + 1;
+        else
+            for (++at; at < escaped.size() && (escaped[at] & 0xC0) == 0x80; ++at)
+            {
+            }
+    }
+}
+
+std::string EscapedAttribute(std::string_view text, std::size_t chars)
+{
+    std::string escaped = XmlEscaped(text, XmlContext::Attribute);
+    LimitCharacters(escaped, chars);
+    return escaped;
+}
+
+// A name as consumers compare it: line breaks and tabs as blanks, no blanks around it (one
+// of the GitHub actions trims every name).
+std::string EscapedName(std::string_view name)
+{
+    std::string text(name);
+    for (char& c : text)
+        if (c == '\t' || c == '\n' || c == '\r')
+            c = ' ';
+    const std::size_t first = text.find_first_not_of(" \v\f");
+    if (first == std::string::npos)
+        return {};
+    const std::size_t last = text.find_last_not_of(" \v\f");
+    return EscapedAttribute(std::string_view(text).substr(first, last - first + 1),
+                            kAttributeChars);
+}
+
+Verdict VerdictOf(const CTestLog& record)
+{
+    if (!record.IsActualTest())
+    {
+        const std::uint64_t counted =
+            std::uint64_t{record.AbortCount()} + std::uint64_t{record.FailureCount()};
+        return counted != 0 ? Verdict::Section : Verdict::None;
+    }
+    if (IsPassingStatus(record.TestStatus()))
+        return Verdict::Pass;
+    if ((record.TestStatus() & TS_ABORT) != 0 || record.IsAbortedByUser())
+        return Verdict::Error;
+    return Verdict::Failure;
+}
+
+// Gives every case a name no earlier case has: a repeated name gets " #2", " #3"...
+class NameRegistry
+{
+public:
+    std::string Unique(const std::string& name)
+    {
+        if (m_Used.insert(name).second)
+            return name;
+        for (std::size_t n = 2;; ++n)
+        {
+            std::string candidate = name + " #" + std::to_string(n);
+            if (m_Used.insert(candidate).second)
+                return candidate;
+        }
+    }
+
+private:
+    std::unordered_set<std::string> m_Used;
+};
+
+class Writer
+{
+public:
+    Writer(std::ostream& out, const JUnitSuite& suite);
+    void Write();
+
+private:
+    void Plan();
+    void WriteHead();
+    void WriteCase(const CTestLog& record, const PlannedCase& planned);
+    void WriteSuiteOutput();
+    void ReadFragment(const CTestLog& record);
+    void Emit(std::string_view text);
+    // A body in full or cut, or only the cut note when the file would grow past its cap.
+    void EmitBody(CappedText& body, std::uint64_t reserveAfter);
+
+    std::ostream& m_Out;
+    const JUnitSuite& m_Suite;
+    const std::vector<CTestLog>& m_Records;
+    std::string m_ReportName; // escaped
+    std::string m_ClassName;  // escaped
+    std::vector<PlannedCase> m_Plan;
+    // Bytes the rest of the file needs after each record besides the bodies still to come.
+    std::vector<std::uint64_t> m_ReserveAfter;
+    std::uint64_t m_SectionReserve = 0;
+    std::uint64_t m_Written = 0;
+    CaseCollector m_Collector;
+    FragmentMessageReader m_Reader;
+    std::ifstream m_Fragment;
+};
+
+Writer::Writer(std::ostream& out, const JUnitSuite& suite)
+    : m_Out(out), m_Suite(suite), m_Records(*suite.records),
+      m_ReportName(XmlEscaped(suite.reportFileName, XmlContext::Text)),
+      m_ClassName(EscapedName(suite.name)), m_Collector(kErrorTextCap, m_ReportName)
+{
+    m_Fragment.exceptions(std::ios::failbit | std::ios::badbit);
+}
+
+void Writer::Emit(std::string_view text)
+{
+    m_Out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    m_Written += text.size();
+}
+
+void Writer::EmitBody(CappedText& body, std::uint64_t reserveAfter)
+{
+    if (m_Written + body.WrittenSizeBound() + reserveAfter > kFileCap)
+        Emit(CutNote(body.Size(), m_ReportName));
+    else
+        m_Written += body.WriteTo(m_Out);
+}
+
+// The skeleton's bytes per case: tags, attributes and a message of up to 1,000 characters
+// (6 bytes each at worst), so that the bodies before a case never crowd it out.
+void Writer::Plan()
+{
+    NameRegistry names;
+    m_Plan.resize(m_Records.size());
+    std::vector<std::uint64_t> skeleton(m_Records.size(), 0);
+    for (std::size_t i = 0; i < m_Records.size(); ++i)
+    {
+        const CTestLog& record = m_Records[i];
+        PlannedCase& planned = m_Plan[i];
+        planned.verdict = VerdictOf(record);
+        planned.seconds = CaseSeconds(record);
+        const std::string position = std::to_string(i + 1);
+        std::string name = EscapedName(record.TestName() ? record.TestName() : "");
+        if (planned.verdict == Verdict::None || planned.verdict == Verdict::Section)
+        {
+            name = "[section] " + (name.empty() ? "Section " + position : name);
+            m_SectionReserve += name.size() + 200;
+        }
+        else if (name.empty())
+        {
+            name = "Test " + position;
+        }
+        if (planned.verdict != Verdict::None)
+            name = names.Unique(name);
+        planned.name = std::move(name);
+        skeleton[i] = m_ClassName.size() + planned.name.size() + 400;
+        if (planned.verdict != Verdict::Pass && planned.verdict != Verdict::None)
+            skeleton[i] += 6 * kMessageChars + 200;
+    }
+    m_ReserveAfter.assign(m_Records.size(), 0);
+    std::uint64_t after = m_SectionReserve + 200;
+    for (std::size_t i = m_Records.size(); i-- > 0;)
+    {
+        m_ReserveAfter[i] = after;
+        after += skeleton[i];
+    }
+}
+
+void Writer::WriteHead()
+{
+    std::uint64_t tests = 0, failures = 0, errors = 0, seconds = 0;
+    for (const PlannedCase& planned : m_Plan)
+    {
+        if (planned.verdict == Verdict::None)
+            continue;
+        ++tests;
+        failures += planned.verdict == Verdict::Failure ? 1 : 0;
+        errors += planned.verdict == Verdict::Error || planned.verdict == Verdict::Section ? 1 : 0;
+        seconds += planned.seconds;
+    }
+    const std::string counts = " tests=\"" + std::to_string(tests) + "\" failures=\"" +
+                               std::to_string(failures) + "\" errors=\"" + std::to_string(errors) +
+                               "\"";
+    const std::string time = " time=\"" + std::to_string(seconds) + "\"";
+
+    std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    head += "<testsuites name=\"" + m_ClassName + "\"" + counts + time + ">\n";
+    head += "  <testsuite name=\"" + m_ClassName + "\"" + counts + " skipped=\"0\"" + time;
+    if (!m_Suite.timestamp.empty())
+        head += " timestamp=\"" + EscapedAttribute(m_Suite.timestamp, kAttributeChars) + "\"";
+    head += " hostname=\"" + EscapedAttribute(m_Suite.hostname, kAttributeChars) + "\">\n";
+    if (!m_Suite.properties.empty())
+    {
+        head += "    <properties>\n";
+        for (const auto& [name, value] : m_Suite.properties)
+        {
+            head += "      <property name=\"" + EscapedAttribute(name, kAttributeChars) +
+                    "\" value=\"" + EscapedAttribute(value, kAttributeChars) + "\"/>\n";
+        }
+        head += "    </properties>\n";
+    }
+    Emit(head);
+}
+
+void Writer::ReadFragment(const CTestLog& record)
+{
+    const char* path = record.TestFileName();
+    m_Fragment.open(path ? path : "", std::ios::in | std::ios::binary);
+    m_Reader.Read(m_Fragment, m_Collector);
+    // A failing close of a file that was only read is ignored, as in the HTML report.
+    m_Fragment.rdbuf()->close();
+}
+
+void Writer::WriteCase(const CTestLog& record, const PlannedCase& planned)
+{
+    const std::size_t index = static_cast<std::size_t>(&planned - m_Plan.data());
+    const bool failing = planned.verdict != Verdict::Pass;
+    // A failed section's lines are shown in the suite's system-out; its case holds the error.
+    const bool wantOutput = planned.verdict != Verdict::Section;
+    m_Collector.Start(failing ? kFailingOutputCap : kPassingOutputCap, failing);
+    ReadFragment(record);
+
+    std::string open = "    <testcase classname=\"" + m_ClassName + "\" name=\"" + planned.name +
+                       "\" time=\"" + std::to_string(planned.seconds) + "\"";
+    CappedText& output = m_Collector.Output();
+    if (!failing && output.Empty())
+    {
+        Emit(open + "/>\n");
+        return;
+    }
+    Emit(open + ">\n");
+
+    if (failing)
+    {
+        const char* element = planned.verdict == Verdict::Failure ? "failure" : "error";
+        const char* type = planned.verdict == Verdict::Failure ? "FAIL"
+                           : planned.verdict == Verdict::Error ? "ABORT"
+                                                               : "SECTION";
+        std::string message;
+        if (const std::optional<std::string>& first = m_Collector.FirstFailure())
+            message = XmlEscaped(*first, XmlContext::Attribute);
+        if (message.empty())
+        {
+            message = planned.verdict == Verdict::Failure ? "Failed"
+                      : planned.verdict == Verdict::Error ? "Failed (Aborted)"
+                                                          : "Failed";
+        }
+        LimitCharacters(message, kMessageChars);
+        std::string tag =
+            std::string("      <") + element + " type=\"" + type + "\" message=\"" + message + "\"";
+        CappedText& errors = m_Collector.Errors();
+        if (errors.Empty())
+        {
+            Emit(tag + "/>\n");
+        }
+        else
+        {
+            Emit(tag + ">");
+            EmitBody(errors, m_ReserveAfter[index] + (wantOutput ? output.WrittenSizeBound() : 0));
+            Emit(std::string("</") + element + ">\n");
+        }
+    }
+    if (wantOutput && !output.Empty())
+    {
+        Emit("      <system-out>");
+        EmitBody(output, m_ReserveAfter[index]);
+        Emit("</system-out>\n");
+    }
+    Emit("    </testcase>\n");
+}
+
+// Every section's lines, under its name, in one system-out of the suite.
+void Writer::WriteSuiteOutput()
+{
+    bool opened = false;
+    for (std::size_t i = 0; i < m_Records.size(); ++i)
+    {
+        const PlannedCase& planned = m_Plan[i];
+        if (planned.verdict != Verdict::None && planned.verdict != Verdict::Section)
+            continue;
+        if (!opened)
+        {
+            Emit("    <system-out>");
+            opened = true;
+        }
+        m_Collector.Start(
+            planned.verdict == Verdict::Section ? kFailingOutputCap : kPassingOutputCap, false);
+        ReadFragment(m_Records[i]);
+        Emit(planned.name + "\n");
+        m_SectionReserve -= std::min<std::uint64_t>(m_SectionReserve, planned.name.size() + 200);
+        EmitBody(m_Collector.Output(), m_SectionReserve + 200);
+    }
+    if (opened)
+        Emit("</system-out>\n");
+}
+
+void Writer::Write()
+{
+    Plan();
+    WriteHead();
+    for (std::size_t i = 0; i < m_Records.size(); ++i)
+    {
+        if (m_Plan[i].verdict != Verdict::None)
+            WriteCase(m_Records[i], m_Plan[i]);
+    }
+    WriteSuiteOutput();
+    Emit("  </testsuite>\n</testsuites>\n");
+}
+
+} // namespace
+
+std::uint64_t CaseSeconds(const CTestLog& record) noexcept
+{
+    const std::int64_t start = record.StartTime().time_since_epoch().count();
+    const std::int64_t stop = record.StopTime().time_since_epoch().count();
+    if (start == 0 || stop == 0 || stop < start)
+        return 0;
+    return static_cast<std::uint64_t>((stop - start) / kTicksPerSecond);
+}
+
+void WriteJUnitFile(std::ostream& out, const JUnitSuite& suite)
+{
+    Writer(out, suite).Write();
+}
+
+} // namespace testreport::junit

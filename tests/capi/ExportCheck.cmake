@@ -1,0 +1,45 @@
+# cmake -P script: the tr_ functions that LIBRARY exports must be exactly the functions
+# that HEADER declares. FORMAT elf reads the dynamic symbols with nm (TOOL); FORMAT pe reads
+# the export table of a DLL with objdump (TOOL).
+file(READ "${HEADER}" header)
+string(REGEX MATCHALL "TESTREPORT_API[^(;]*\\(" declarations "${header}")
+set(declared "")
+foreach(declaration IN LISTS declarations)
+    string(REGEX MATCH "tr_[a-z0-9_]+ *\\($" name "${declaration}")
+    string(REGEX REPLACE " *\\($" "" name "${name}")
+    list(APPEND declared "${name}")
+endforeach()
+
+if(FORMAT STREQUAL "elf")
+    execute_process(COMMAND "${TOOL}" -D --defined-only "${LIBRARY}"
+        OUTPUT_VARIABLE listing RESULT_VARIABLE result)
+    string(REGEX MATCHALL "[^\n]* tr_[A-Za-z0-9_]+\n" lines "${listing}")
+    set(pattern "^.* (tr_[A-Za-z0-9_]+)\n$")
+else()
+    execute_process(COMMAND "${TOOL}" -p "${LIBRARY}" OUTPUT_VARIABLE listing RESULT_VARIABLE result)
+    # The name pointer table: lines such as "\t[  12] tr_now".
+    string(REGEX MATCHALL "\\[ *[0-9]+\\] tr_[A-Za-z0-9_]+" lines "${listing}")
+    set(pattern "^.* (tr_[A-Za-z0-9_]+)$")
+endif()
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "capi exports: ${TOOL} failed on ${LIBRARY}")
+endif()
+set(exported "")
+foreach(line IN LISTS lines)
+    string(REGEX REPLACE "${pattern}" "\\1" name "${line}")
+    list(APPEND exported "${name}")
+endforeach()
+
+list(SORT declared)
+list(SORT exported)
+list(REMOVE_DUPLICATES exported)
+set(missing ${declared})
+list(REMOVE_ITEM missing ${exported})
+set(extra ${exported})
+list(REMOVE_ITEM extra ${declared})
+list(LENGTH declared count)
+if(count EQUAL 0 OR missing OR extra)
+    message(FATAL_ERROR "capi exports: declared but not exported: ${missing}; "
+                        "exported but not declared: ${extra}")
+endif()
+message("capi exports: ${count} functions match")

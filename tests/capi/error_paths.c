@@ -1,0 +1,238 @@
+/* The C interface's failures as a C program sees them: every bad argument, a missing
+ * record, a failed report and copy, the buffer rule for text out, the thread's error text,
+ * and invalid UTF-8 in a DUT text. Each failure leaves the process and the suite usable.
+ *
+ * With the argument "documents-is-a-file" it checks only that creating a suite where the
+ * Documents folder is a plain file (HOME prepared by the test) fails with TR_ETEMPDIR. */
+#include "capi_checks.h"
+
+#include <testreport/testreport.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+/* A text out of the C interface into a fresh buffer; "" on failure. */
+static char text_buffer[4096];
+
+static const char* suite_text(int (*read)(char*, size_t, size_t*, const tr_suite*),
+                              const tr_suite* suite)
+{
+    size_t length = 0;
+    if (read(text_buffer, sizeof text_buffer, &length, suite) != TR_OK)
+        return "";
+    return text_buffer;
+}
+
+static int starts_with(const char* text, const char* prefix)
+{
+    return strncmp(text, prefix, strlen(prefix)) == 0;
+}
+
+/* The report's line that starts with `prefix`, or "" (whole lines, without the line end). */
+static const char* report_line(const char* path, const char* prefix)
+{
+    static char line[4096];
+    FILE* file = fopen(path, "r");
+    if (!file)
+        return "";
+    while (fgets(line, sizeof line, file))
+    {
+        if (starts_with(line, prefix))
+        {
+            line[strcspn(line, "\n")] = '\0';
+            fclose(file);
+            return line;
+        }
+    }
+    fclose(file);
+    return "";
+}
+
+static void check_library(void)
+{
+    static const int codes[] = {TR_OK,       TR_EINVAL,   TR_ENOMEM, TR_EIO,      TR_EDOCUMENTS,
+                                TR_ETEMPDIR, TR_ECONVERT, TR_ERANGE, TR_EINTERNAL};
+    size_t i, j;
+    CHECK(tr_version() == TR_VERSION_NUMBER);
+    CHECK(strcmp(tr_last_error(), "") == 0);
+    for (i = 0; i < sizeof codes / sizeof codes[0]; ++i)
+        for (j = i + 1; j < sizeof codes / sizeof codes[0]; ++j)
+            CHECK(strcmp(tr_error_str(codes[i]), tr_error_str(codes[j])) != 0);
+    CHECK(strcmp(tr_error_str(TR_ERANGE), "no such test") == 0);
+    CHECK(strcmp(tr_error_str(12345), "unknown result code") == 0);
+    CHECK(tr_is_passing_status(TR_STATUS_WARNING) == 1);
+    CHECK(tr_is_passing_status(TR_STATUS_PASS | TR_STATUS_FAIL) == 0);
+    CHECK(tr_now() > (int64_t)16000000000000000); /* after 2020 */
+}
+
+static void check_null_arguments(tr_suite* suite)
+{
+    tr_suite* none = (tr_suite*)&none; /* must be reset to null on failure */
+    size_t length = 99;
+    int value = 0;
+    uint32_t count = 0;
+
+    CHECK_FAILS_WITH(tr_suite_create(NULL, "Log", "Sub", NULL, 1, NULL), TR_EINVAL,
+                     "tr_suite_create: out is null");
+    CHECK_FAILS_WITH(tr_suite_create(&none, NULL, "Sub", NULL, 1, NULL), TR_EINVAL,
+                     "tr_suite_create: log_name is null");
+    CHECK(none == NULL);
+    CHECK_FAILS_WITH(tr_suite_create(&none, "Log", NULL, NULL, 1, NULL), TR_EINVAL,
+                     "tr_suite_create: sub_path is null");
+    CHECK_FAILS_WITH(tr_suite_add_test(NULL, NULL, "Test"), TR_EINVAL,
+                     "tr_suite_add_test: suite is null");
+    CHECK_FAILS_WITH(tr_suite_passed(NULL, suite), TR_EINVAL, "tr_suite_passed: out is null");
+    CHECK_FAILS_WITH(tr_suite_add_meta(suite, "Name", NULL), TR_EINVAL,
+                     "tr_suite_add_meta: content is null");
+    CHECK_FAILS_WITH(tr_suite_log_stats(&count, &count, NULL, &count, &count, suite), TR_EINVAL,
+                     "tr_suite_log_stats: warnings is null");
+    CHECK_FAILS_WITH(tr_test_write(suite, 1, TR_STATUS_INFO, NULL, NULL), TR_EINVAL,
+                     "tr_test_write: message is null");
+    CHECK_FAILS_WITH(tr_test_is_open(&value, NULL, 1), TR_EINVAL, "tr_test_is_open: suite is null");
+    CHECK_FAILS_WITH(tr_suite_log_directory(NULL, 8, &length, suite), TR_EINVAL,
+                     "tr_suite_log_directory: buf is null");
+    CHECK_FAILS_WITH(tr_suite_log_directory(text_buffer, sizeof text_buffer, NULL, suite),
+                     TR_EINVAL, "tr_suite_log_directory: len is null");
+    CHECK_FAILS_WITH(
+        tr_suite_copy_to_log_dir(text_buffer, sizeof text_buffer, &length, suite, NULL), TR_EINVAL,
+        "tr_suite_copy_to_log_dir: source is null");
+    tr_suite_free(NULL);
+}
+
+static void check_indexes(tr_suite* suite)
+{
+    int record_count = 0;
+    uint32_t status = 0;
+    CHECK(tr_suite_record_count(&record_count, suite) == TR_OK && record_count == 1);
+    CHECK_FAILS_WITH(tr_test_write(suite, 0, TR_STATUS_INFO, "x", NULL), TR_ERANGE,
+                     "tr_test_write: no test at index 0 (the suite has 1)");
+    CHECK_FAILS_WITH(tr_test_status(&status, suite, 2), TR_ERANGE,
+                     "tr_test_status: no test at index 2 (the suite has 1)");
+    CHECK_FAILS_WITH(tr_test_incr_failures(suite, -1), TR_ERANGE,
+                     "tr_test_incr_failures: no test at index -1 (the suite has 1)");
+    /* A success leaves the last failure's text in place. */
+    CHECK(tr_test_status(&status, suite, 1) == TR_OK && status == TR_STATUS_PASS);
+    CHECK(strcmp(tr_last_error(), "tr_test_incr_failures: no test at index -1 (the suite has 1)") ==
+          0);
+}
+
+static void check_text_out(const tr_suite* suite)
+{
+    char small[6];
+    size_t length = 0;
+    memset(small, 'x', sizeof small);
+    CHECK(tr_test_anchor(NULL, 0, &length, suite, 1) == TR_OK && length == 8);
+    CHECK(tr_test_anchor(small, sizeof small, &length, suite, 1) == TR_OK);
+    CHECK(length == 8 && memcmp(small, "ancho", 6) == 0);
+    CHECK(tr_test_anchor(small, 1, &length, suite, 1) == TR_OK && length == 8 && small[0] == 0);
+    CHECK(tr_test_anchor(text_buffer, 9, &length, suite, 1) == TR_OK);
+    CHECK(strcmp(text_buffer, "anchor_1") == 0);
+}
+
+static void check_copy(const tr_suite* suite)
+{
+    size_t length = 0;
+    char source[4096];
+    FILE* file;
+    CHECK(tr_suite_copy_to_log_dir(text_buffer, sizeof text_buffer, &length, suite,
+                                   "no such file.vif") == TR_EIO);
+    /* The library's own text, not prefixed with the function's name. */
+    CHECK(strlen(tr_last_error()) > 0 && !starts_with(tr_last_error(), "tr_"));
+
+    snprintf(source, sizeof source, "%s", suite_text(tr_suite_log_directory, suite));
+    strcat(source, "/../copied.vif");
+    file = fopen(source, "w");
+    CHECK(file != NULL);
+    if (!file)
+        return;
+    fputs("vif\n", file);
+    fclose(file);
+    CHECK(tr_suite_copy_to_log_dir(text_buffer, sizeof text_buffer, &length, suite, source) ==
+          TR_OK);
+    CHECK(length == strlen(text_buffer) && strstr(text_buffer, "copied.vif") != NULL);
+    file = fopen(text_buffer, "r");
+    CHECK(file != NULL);
+    if (file)
+        fclose(file);
+}
+
+/* A fragment that is gone when the report is made fails the report with TR_EIO; the suite
+ * can still be asked and freed. */
+static void check_failed_report(void)
+{
+    tr_suite* suite = NULL;
+    int test = 0;
+    int passed = 0;
+    char fragment[4096];
+    CHECK(tr_suite_create(&suite, "Failed report", "capi\\failed report", NULL, 1, NULL) == TR_OK);
+    if (!suite)
+        return;
+    CHECK(tr_suite_add_test(&test, suite, "Gone") == TR_OK && test == 1);
+    CHECK(tr_test_file_name(fragment, sizeof fragment, &(size_t){0}, suite, test) == TR_OK);
+    CHECK(tr_test_close(suite, test) == TR_OK);
+    CHECK(remove(fragment) == 0);
+    CHECK(tr_suite_create_report(suite) == TR_EIO);
+    CHECK(strlen(tr_last_error()) > 0 && !starts_with(tr_last_error(), "tr_"));
+    CHECK(tr_suite_passed(&passed, suite) == TR_OK && passed == 1);
+    tr_suite_free(suite);
+}
+
+/* Invalid UTF-8 in a DUT text is stored with U+FFFD in its place. */
+static void check_dut_replacement(void)
+{
+    tr_suite* suite = NULL;
+    size_t length = 0;
+    char report[4096];
+    CHECK(tr_suite_create(&suite, "DUT text", "capi\\dut text", NULL, 1, NULL) == TR_OK);
+    if (!suite)
+        return;
+    CHECK(tr_suite_set_dut_info_exists(suite, 1) == TR_OK);
+    CHECK(tr_suite_set_dut_tid(suite, "A\xff"
+                                      "B\xe2\x82"
+                                      "C\xed\xa0\x80"
+                                      "D\xe2\x82\xac") == TR_OK);
+    CHECK(tr_suite_create_report(suite) == TR_OK);
+    CHECK(tr_suite_report_path(report, sizeof report, &length, suite) == TR_OK);
+    CHECK(strcmp(report_line(report, "\t<DIV><STRONG>TEST ID NUMBER (TID)</STRONG>"),
+                 "\t<DIV><STRONG>TEST ID NUMBER (TID)</STRONG>: "
+                 "A\xef\xbf\xbd"
+                 "B\xef\xbf\xbd"
+                 "C\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"
+                 "D\xe2\x82\xac<BR></DIV>") == 0);
+    CHECK(tr_suite_delete_temp_files(suite) == TR_OK);
+    tr_suite_free(suite);
+}
+
+static int check_documents_is_a_file(void)
+{
+    tr_suite* suite = (tr_suite*)&suite;
+    const char* prefix = "Error creating temporary log directory: ";
+    CHECK(tr_suite_create(&suite, "Log", "Sub", NULL, 1, NULL) == TR_ETEMPDIR);
+    CHECK(suite == NULL);
+    CHECK(starts_with(tr_last_error(), prefix));
+    return capi_summary();
+}
+
+int main(int argc, char** argv)
+{
+    tr_suite* suite = NULL;
+    int test = 0;
+    if (argc > 1 && strcmp(argv[1], "documents-is-a-file") == 0)
+        return check_documents_is_a_file();
+
+    check_library();
+    CHECK(tr_suite_create(&suite, "Error paths", "capi\\error paths", "C", 1, "capi") == TR_OK);
+    if (!suite)
+        return capi_summary();
+    CHECK(tr_suite_add_test(&test, suite, "Only") == TR_OK && test == 1);
+    check_null_arguments(suite);
+    check_indexes(suite);
+    check_text_out(suite);
+    check_copy(suite);
+    tr_suite_free(suite);
+
+    check_failed_report();
+    check_dut_replacement();
+    tr_cleanup();
+    return capi_summary();
+}

@@ -1,0 +1,486 @@
+// The JUnit file through the public API: a whole file, verdicts, names and times by table,
+// messages read back from fragments, the size caps, the environment switch and failures.
+#include "junit/JUnitFileSupport.h"
+
+#include <testreport/TestSuiteLog.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <ios>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace junittest;
+using suitetest::SuiteSite;
+using testsupport::EnvGuard;
+using testsupport::ReadFileBytes;
+
+namespace
+{
+
+class JUnitFile : public ::testing::Test
+{
+protected:
+    std::string Write(CTestSuiteLog& suite)
+    {
+        const CSafeString path = suite.CreateJUnitFile();
+        EXPECT_EQ(fs::path(path.get()), JUnitPath(suite));
+        return ReadFileBytes(JUnitPath(suite));
+    }
+
+    // The one case element of a suite with one record.
+    std::string OnlyCase(CTestSuiteLog& suite)
+    {
+        const std::vector<std::string> cases = CaseElements(Write(suite));
+        EXPECT_EQ(cases.size(), 1u);
+        return cases.empty() ? std::string() : cases.front();
+    }
+
+    EnvGuard m_JUnit{"ZK_JUNIT_REPORT", std::nullopt};
+    SuiteSite m_Site;
+};
+
+std::string Case(const std::string& name, const std::string& time, const std::string& body)
+{
+    const std::string open =
+        "    <testcase classname=\"Suite\" name=\"" + name + "\" time=\"" + time + "\"";
+    return body.empty() ? open + "/>\n" : open + ">\n" + body + "    </testcase>\n";
+}
+
+} // namespace
+
+TEST_F(JUnitFile, WholeFileOfASmallSuite)
+{
+    auto suite = m_Site.Make("Unit", "App <1>");
+    suite->SetSuiteName("Unit & suite");
+    suite->AddMeta("Bench \"A\"", "rack 'B'");
+    CTestLog* record = &AddRecord(*suite, "Setup", false);
+    record->Write(TS_INFO, "ready");
+    record->Close();
+    record = &AddRecord(*suite, "A", true);
+    record->StartTime(At(10));
+    record->StopTime(At(12));
+    record->Write(TS_INFO, "a<b & \"c\" it's");
+    record->Close();
+    record = &AddRecord(*suite, "B", true);
+    record->Write(TS_FAIL, "bad\nsecond line");
+    record->Write(TS_WARNING, "w");
+    record->IncrFailures();
+    record->TestStatus(TS_FAIL);
+    record->Close();
+
+    const std::string log = suite->GetLogFileName();
+    const std::string expected =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<testsuites name=\"Unit &amp; suite\" tests=\"2\" failures=\"1\" errors=\"0\" "
+        "time=\"2\">\n"
+        "  <testsuite name=\"Unit &amp; suite\" tests=\"2\" failures=\"1\" errors=\"0\" "
+        "skipped=\"0\" time=\"2\" timestamp=\"" +
+        IsoStamp(*suite) +
+        "\" hostname=\"HOST\">\n"
+        "    <properties>\n"
+        "      <property name=\"Suite-Name\" value=\"Unit &amp; suite\"/>\n"
+        "      <property name=\"Bench &quot;A&quot;\" value=\"rack 'B'\"/>\n"
+        "      <property name=\"APPLICATION\" value=\"App &lt;1&gt;\"/>\n"
+        "      <property name=\"OPERATING SYSTEM\" value=\"\"/>\n"
+        "      <property name=\"OPERATOR\" value=\"USER\"/>\n"
+        "      <property name=\"REPORT FILE\" value=\"" +
+        log +
+        ".html\"/>\n"
+        "    </properties>\n"
+        "    <testcase classname=\"Unit &amp; suite\" name=\"A\" time=\"2\">\n"
+        "      <system-out>INFO: a&lt;b &amp; \"c\" it's\n"
+        "</system-out>\n"
+        "    </testcase>\n"
+        "    <testcase classname=\"Unit &amp; suite\" name=\"B\" time=\"0\">\n"
+        "      <failure type=\"FAIL\" message=\"bad\">FAIL: bad\n"
+        "second line\n"
+        "</failure>\n"
+        "      <system-out>FAIL: bad\n"
+        "second line\n"
+        "WARNING: w\n"
+        "</system-out>\n"
+        "    </testcase>\n"
+        "    <system-out>[section] Setup\n"
+        "INFO: ready\n"
+        "</system-out>\n"
+        "  </testsuite>\n"
+        "</testsuites>\n";
+    EXPECT_EQ(RunNeutral(Write(*suite)), expected);
+}
+
+// The case element follows the report's badge: status first, counters only for sections.
+TEST_F(JUnitFile, VerdictsFollowTheBadge)
+{
+    struct Row
+    {
+        const char* what;
+        TEST_STATUS status;
+        bool actual;
+        bool abortedByUser;
+        bool countFailure;
+        const char* message; // a FAIL message written to the record, or null
+        std::string element; // expected case element, without the system-out
+    };
+    const std::string fail = "      <failure type=\"FAIL\" message=\"Failed\"/>\n";
+    const std::string abort = "      <error type=\"ABORT\" message=\"Failed (Aborted)\"/>\n";
+    const Row rows[] = {
+        {"passing", TS_PASS, true, false, false, nullptr, Case("T", "0", "")},
+        {"information", TS_INFO, true, false, false, nullptr, Case("T", "0", "")},
+        {"warnings only", TS_WARNING, true, false, false, nullptr, Case("T", "0", "")},
+        {"passing, aborted by the user", TS_PASS, true, true, false, nullptr, Case("T", "0", "")},
+        {"failed, nothing counted", TS_FAIL, true, false, false, nullptr, Case("T", "0", fail)},
+        {"failed information", TS_FAIL_INFO, true, false, true, nullptr, Case("T", "0", fail)},
+        {"unclassified", TS_UNKNOWN, true, false, false, nullptr, Case("T", "0", fail)},
+        {"warning with information in the error style", TS_WARNING | TS_FAIL_INFO, true, false,
+         false, nullptr, Case("T", "0", fail)},
+        {"aborted", TS_ABORT, true, false, false, nullptr, Case("T", "0", abort)},
+        {"aborted and failed", TS_ABORT | TS_FAIL, true, false, false, nullptr,
+         Case("T", "0", abort)},
+        {"information with the abort bit", TS_INFO | TS_ABORT, true, false, false, nullptr,
+         Case("T", "0", abort)},
+        {"failed, aborted by the user", TS_FAIL, true, true, true, nullptr, Case("T", "0", abort)},
+        {"section with a failing status only", TS_FAIL, false, false, false, nullptr, ""},
+        {"section that counted a failure", TS_PASS, false, false, true, nullptr,
+         Case("[section] T", "0", "      <error type=\"SECTION\" message=\"Failed\"/>\n")},
+        {"section that counted a failure, with its message", TS_PASS, false, false, true,
+         "no power",
+         Case("[section] T", "0",
+              "      <error type=\"SECTION\" message=\"no power\">FAIL: no power\n</error>\n")},
+    };
+    for (const Row& row : rows)
+    {
+        auto suite = m_Site.Make();
+        CTestLog& record = AddRecord(*suite, "T", row.actual);
+        if (row.message)
+            record.Write(TS_FAIL, row.message);
+        record.TestStatus(row.status);
+        if (row.countFailure)
+            record.IncrFailures();
+        if (row.abortedByUser)
+            suite->SetAbortedByUser();
+        record.Close();
+        const std::vector<std::string> cases = CaseElements(Write(*suite));
+        const std::vector<std::string> expected = row.element.empty()
+                                                      ? std::vector<std::string>{}
+                                                      : std::vector<std::string>{row.element};
+        EXPECT_EQ(cases, expected) << row.what;
+    }
+}
+
+TEST_F(JUnitFile, CountsOfTheRootAndTheSuiteAgreeWithTheCases)
+{
+    auto suite = m_Site.Make();
+    AddRecord(*suite, "pass", true).Close();
+    AddRecord(*suite, "fail", true).TestStatus(TS_FAIL);
+    AddRecord(*suite, "abort", true).TestStatus(TS_ABORT);
+    CTestLog& section = AddRecord(*suite, "setup", false);
+    section.IncrAborts();
+    AddRecord(*suite, "quiet section", false).Close();
+    const std::string text = Write(*suite);
+    EXPECT_NE(text.find("<testsuites name=\"Suite\" tests=\"4\" failures=\"1\" errors=\"2\" "
+                        "time=\"0\">\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("  <testsuite name=\"Suite\" tests=\"4\" failures=\"1\" errors=\"2\" "
+                        "skipped=\"0\" time=\"0\" timestamp="),
+              std::string::npos);
+    EXPECT_EQ(CaseElements(text).size(), 4u);
+}
+
+TEST_F(JUnitFile, NamesAreTrimmedNumberedWhenEmptyAndMadeUnique)
+{
+    auto suite = m_Site.Make();
+    const char* const recordNames[] = {"Same",  "Same",    "Same #2",   "  Same\t", "",
+                                       nullptr, "a\tb\nc", "\x01x\xFF", "Same"};
+    for (const char* name : recordNames)
+        AddRecord(*suite, name, true).Close();
+    AddRecord(*suite, "Same", false).IncrFailures();
+    AddRecord(*suite, "", false).IncrFailures();
+    const std::string fffd = "\xEF\xBF\xBD";
+    const std::vector<std::string> names = {"Same",
+                                            "Same #2",
+                                            "Same #2 #2",
+                                            "Same #3",
+                                            "Test 5",
+                                            "Test 6",
+                                            "a b c",
+                                            fffd + "x" + fffd,
+                                            "Same #4",
+                                            "[section] Same",
+                                            "[section] Section 11"};
+    const std::vector<std::string> cases = CaseElements(Write(*suite));
+    ASSERT_EQ(cases.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(cases[i].substr(0, cases[i].find(" time=")),
+                  "    <testcase classname=\"Suite\" name=\"" + names[i] + "\"")
+            << i;
+}
+
+TEST_F(JUnitFile, SuiteWithoutANameIsNamedByTheLogNameStem)
+{
+    auto suite = m_Site.Make("Hub: Power/Reset");
+    AddRecord(*suite, "T", true).Close();
+    EXPECT_EQ(OnlyCase(*suite),
+              "    <testcase classname=\"Hub- Power-Reset\" name=\"T\" time=\"0\"/>\n");
+}
+
+// Whole seconds; 0 whenever a time is unset or the stop is before the start, where the
+// record's own duration would wrap around.
+TEST_F(JUnitFile, TimesAreWholeSecondsAndZeroWhenUnsetOrBackwards)
+{
+    struct Row
+    {
+        std::optional<long long> start, stop;
+        const char* time;
+    };
+    const Row rows[] = {
+        {std::nullopt, std::nullopt, "0"},
+        {1000, std::nullopt, "0"},
+        {std::nullopt, 1003, "0"},
+        {1000, 1003, "3"},
+        {5000, 4000, "0"},
+        {7, 7, "0"},
+    };
+    for (const Row& row : rows)
+    {
+        auto suite = m_Site.Make();
+        CTestLog& record = AddRecord(*suite, "T", true);
+        if (row.start)
+            record.StartTime(At(*row.start));
+        if (row.stop)
+            record.StopTime(At(*row.stop));
+        record.Close();
+        const std::string text = Write(*suite);
+        EXPECT_EQ(CaseElements(text).at(0), Case("T", row.time, "")) << row.time;
+        EXPECT_NE(text.find("errors=\"0\" time=\"" + std::string(row.time) + "\">"),
+                  std::string::npos);
+    }
+    // Fractions are truncated when the times are stored.
+    auto suite = m_Site.Make();
+    CTestLog& record = AddRecord(*suite, "T", true);
+    record.StartTime(At(1000) + std::chrono::milliseconds(900));
+    record.StopTime(At(1003) + std::chrono::milliseconds(200));
+    record.Close();
+    EXPECT_EQ(OnlyCase(*suite), Case("T", "3", ""));
+}
+
+// Each status's message line comes back with its label and its text as written.
+TEST_F(JUnitFile, MessagesComeBackWithTheirLabelsAndTexts)
+{
+    auto suite = m_Site.Make();
+    CTestLog& record = AddRecord(*suite, "T", true);
+    record.Write(TS_FAIL, "f<&>\"'");
+    record.Write(TS_FAIL_INFO, "fi", "color: 'red'; x: \"<DIV class='content'>\"");
+    record.Write(TS_ABORT, "ab");
+    record.Write(TS_WARNING, "w");
+    record.Write(TS_INFO, "i &amp; &#39;");
+    record.Write(TS_UNKNOWN, "u");
+    record.Write(TS_PASS, "p", "");
+    record.Write(static_cast<TEST_STATUS>(TS_FAIL | TS_WARNING), "c");
+    record.Write(TS_INFO, L"wide \u00e4\u20ac");
+    record.Write(TS_INFO, "two\n\nlines, the empty one left out as in the report");
+    record.TestStatus(TS_FAIL);
+    record.Close();
+    const std::string lines = "FAIL: f&lt;&amp;&gt;\"'\n"
+                              "INFO: fi\n"
+                              "ABORT: ab\n";
+    const std::string rest = "WARNING: w\n"
+                             "INFO: i &amp;amp; &amp;#39;\n"
+                             "&lt;UNKNOWN&gt;: u\n"
+                             "???: p\n"
+                             "???: c\n"
+                             "INFO: wide \xC3\xA4\xE2\x82\xAC\n"
+                             "INFO: two\n"
+                             "lines, the empty one left out as in the report\n";
+    EXPECT_EQ(OnlyCase(*suite),
+              Case("T", "0",
+                   "      <failure type=\"FAIL\" message=\"f&lt;&amp;&gt;&quot;'\">" + lines +
+                       "</failure>\n      <system-out>" + lines + rest + "</system-out>\n"));
+}
+
+// Lines that no Write made (a fragment edited by hand, a last write cut off) still show.
+TEST_F(JUnitFile, ForeignAndCutOffLinesOfAFragmentShowAsText)
+{
+    auto suite = m_Site.Make();
+    CTestLog& record = AddRecord(*suite, "T", true);
+    record.Write(TS_INFO, "first");
+    record.Close();
+    {
+        std::ofstream fragment(record.TestFileName(), std::ios::app | std::ios::binary);
+        fragment << "plain <b>text</b> &amp;\n"
+                 << "<DIV><DIV class='label'>INFO</DIV><DIV class='content'>after</DIV></DIV>"
+                    " trailing\n"
+                 << "<DIV class='err_log'><DIV class='label'>FAIL</DIV><DIV class='content'>cut "
+                    "&lt;off";
+    }
+    record.TestStatus(TS_FAIL);
+    const std::string lines = "INFO: first\n"
+                              "plain &lt;b&gt;text&lt;/b&gt; &amp;amp;\n"
+                              "INFO: after\n"
+                              " trailing\n"
+                              "FAIL: cut &lt;off\n";
+    EXPECT_EQ(OnlyCase(*suite),
+              Case("T", "0",
+                   "      <failure type=\"FAIL\" message=\"cut &lt;off\">FAIL: cut &lt;off\n"
+                   "</failure>\n      <system-out>" +
+                       lines + "</system-out>\n"));
+}
+
+// A long message whose entities and multi-byte characters straddle every read block comes
+// back whole when it stays below the cap.
+TEST_F(JUnitFile, LongMessageBelowTheCapComesBackWhole)
+{
+    std::string message;
+    while (message.size() < 300 * 1000)
+        message += "<&>\"\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80 ";
+    auto suite = m_Site.Make();
+    CTestLog& record = AddRecord(*suite, "T", true);
+    record.Write(TS_FAIL, message.c_str());
+    record.TestStatus(TS_FAIL);
+    record.Close();
+    std::string escaped;
+    for (char c : message)
+    {
+        if (c == '<')
+            escaped += "&lt;";
+        else if (c == '&')
+            escaped += "&amp;";
+        else if (c == '>')
+            escaped += "&gt;";
+        else
+            escaped += c;
+    }
+    const std::string text = Write(*suite);
+    EXPECT_NE(text.find("<system-out>FAIL: " + escaped + "\n</system-out>"), std::string::npos);
+    EXPECT_NE(text.find("\">FAIL: " + escaped + "\n</failure>"), std::string::npos);
+}
+
+// Bodies are capped per case, the message to 1,000 characters; the note names the report.
+TEST_F(JUnitFile, BodiesAreCappedAndTheMessageShortened)
+{
+    const std::string huge(12 * 1000 * 1000, 'x');
+    auto suite = m_Site.Make();
+    CTestLog* record = &AddRecord(*suite, "passing", true);
+    record->Write(TS_INFO, huge.c_str());
+    record->Close();
+    record = &AddRecord(*suite, "failing", true);
+    record->Write(TS_FAIL, huge.c_str());
+    record->TestStatus(TS_FAIL);
+    record->Close();
+    const std::string text = Write(*suite);
+    const std::vector<std::string> cases = CaseElements(text);
+    ASSERT_EQ(cases.size(), 2u);
+
+    const std::string note = " bytes cut, see " + std::string(suite->GetLogFileName()) + ".html]\n";
+    auto body = [](const std::string& element, const std::string& open, const std::string& close)
+    {
+        const std::size_t start = element.find(open);
+        const std::size_t end = element.find(close);
+        EXPECT_NE(start, std::string::npos);
+        EXPECT_NE(end, std::string::npos);
+        return element.substr(start + open.size(), end - start - open.size());
+    };
+    const std::string passingOut = body(cases[0], "<system-out>", "</system-out>");
+    EXPECT_LE(passingOut.size(), 64u * 1024);
+    EXPECT_GT(passingOut.size(), 60u * 1024);
+    EXPECT_NE(passingOut.find(note), std::string::npos);
+    EXPECT_EQ(passingOut.substr(0, 11), "INFO: xxxxx");
+
+    const std::string failingOut = body(cases[1], "<system-out>", "</system-out>");
+    const std::string failureElement = cases[1].substr(cases[1].find("<failure "));
+    const std::string failure = body(failureElement, "\">", "</failure>");
+    for (const std::string& part : {failingOut, failure})
+    {
+        EXPECT_LE(part.size(), 1024u * 1024);
+        EXPECT_GT(part.size(), 1000u * 1024);
+        EXPECT_NE(part.find(note), std::string::npos);
+    }
+    EXPECT_NE(cases[1].find("<failure type=\"FAIL\" message=\"" + std::string(1000, 'x') +
+                            "\xE2\x80\xA6\">FAIL: x"),
+              std::string::npos);
+}
+
+// Past 25 MB, bodies become the note alone, and the file still closes properly.
+TEST_F(JUnitFile, FileStaysWithinItsCap)
+{
+    const std::string message(70 * 1000, 'y');
+    auto suite = m_Site.Make();
+    const int count = 420;
+    for (int i = 0; i < count; ++i)
+    {
+        CTestLog& record = AddRecord(*suite, ("T" + std::to_string(i)).c_str(), true);
+        record.Write(TS_INFO, message.c_str());
+        record.Close();
+    }
+    const std::string text = Write(*suite);
+    EXPECT_LE(text.size(), 25u * 1000 * 1000);
+    EXPECT_GT(text.size(), 24u * 1000 * 1000);
+    EXPECT_EQ(text.substr(text.size() - 29), "  </testsuite>\n</testsuites>\n");
+    const std::vector<std::string> cases = CaseElements(text);
+    ASSERT_EQ(cases.size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(cases.back(),
+              Case("T" + std::to_string(count - 1), "0",
+                   "      <system-out>[\xE2\x80\xA6 " + std::to_string(message.size() + 6 + 1) +
+                       " bytes cut, see " + suite->GetLogFileName() + ".html]</system-out>\n"));
+}
+
+TEST_F(JUnitFile, ReportWritesTheFileOnlyWhenTheVariableIsSet)
+{
+    for (const std::optional<std::string>& value :
+         {std::optional<std::string>(), std::optional<std::string>("")})
+    {
+        EnvGuard junit("ZK_JUNIT_REPORT", value);
+        auto suite = m_Site.Make();
+        AddRecord(*suite, "T", true).Close();
+        EXPECT_TRUE(suite->CreateReportFile());
+        EXPECT_FALSE(fs::exists(JUnitPath(*suite)));
+    }
+    for (const char* value : {"1", "0", "no"})
+    {
+        EnvGuard junit("ZK_JUNIT_REPORT", std::string(value));
+        auto suite = m_Site.Make();
+        CTestLog& record = AddRecord(*suite, "T", true);
+        record.Write(TS_FAIL, "f");
+        record.TestStatus(TS_FAIL);
+        record.Close();
+        EXPECT_TRUE(suite->CreateReportFile());
+        ASSERT_TRUE(fs::exists(JUnitPath(*suite))) << value;
+        const std::string written = ReadFileBytes(JUnitPath(*suite));
+        // The same bytes as a call of its own right after, which adds no metadata.
+        EXPECT_EQ(written, Write(*suite));
+        EXPECT_NE(written.find("<property name=\"Log-Name\""), std::string::npos);
+    }
+}
+
+// A JUnit file that cannot be written leaves the report as it is and CreateReportFile true.
+TEST_F(JUnitFile, FailureOfTheFileFromTheReportIsSwallowed)
+{
+    EnvGuard junit("ZK_JUNIT_REPORT", std::string("1"));
+    auto suite = m_Site.Make();
+    AddRecord(*suite, "T", true).Close();
+    fs::create_directory(JUnitPath(*suite));
+    EXPECT_TRUE(suite->CreateReportFile());
+    const std::string report = ReadFileBytes(suitetest::ReportPath(*suite));
+    const std::string tail = testsupport::OnDisk("</DIV>\n</BODY></HTML>\n");
+    ASSERT_GE(report.size(), tail.size());
+    EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
+    EXPECT_TRUE(fs::is_directory(JUnitPath(*suite)));
+}
+
+TEST_F(JUnitFile, MissingFragmentOrLogDirectoryThrows)
+{
+    auto suite = m_Site.Make();
+    CTestLog& record = AddRecord(*suite, "T", true);
+    record.Close();
+    ASSERT_TRUE(fs::remove(record.TestFileName()));
+    EXPECT_THROW(suite->CreateJUnitFile(), std::ios_base::failure);
+
+    auto gone = m_Site.Make();
+    AddRecord(*gone, "T", true).Close();
+    fs::remove_all(gone->GetLogDirectoryName());
+    EXPECT_THROW(gone->CreateJUnitFile(), std::ios_base::failure);
+}
