@@ -164,12 +164,16 @@ char* TextBuffer::Extend(std::size_t more)
 
 void TextBuffer::Append(std::string_view text)
 {
+    if (text.empty())
+        return; // the storage may not exist yet, and memcpy takes no null pointer
     std::memcpy(Extend(text.size()), text.data(), text.size());
     m_Size += text.size();
 }
 
 void TextBuffer::EraseFront(std::size_t count) noexcept
 {
+    if (count == 0)
+        return;
     std::memmove(m_Storage.data(), m_Storage.data() + count, m_Size - count);
     m_Size -= count;
 }
