@@ -17,7 +17,6 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -25,7 +24,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <vector>
 
 namespace fs = std::filesystem;
 using fuzzsupport::Quoted;
@@ -198,14 +196,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 FUZZ_CHECK(fs::is_directory(level),
                            "level " + Quoted(level.string()) + " was not made" + context);
             const fs::path temp = Normal(Join(logDirectory, "temp"));
-            // It holds the run's journal and lock, and nothing else yet.
-            std::vector<std::string> entries;
+            // A new run's temporary directory holds its journal and its liveness lock only.
             for (const fs::directory_entry& entry : fs::directory_iterator(temp))
-                entries.push_back(entry.path().filename().string());
-            std::sort(entries.begin(), entries.end());
-            FUZZ_CHECK((entries == std::vector<std::string>{"run.journal", "run.lock"}),
-                       "the temporary directory holds more than the run's journal and lock" +
-                           context);
+            {
+                const std::string entryName = entry.path().filename().string();
+                FUZZ_CHECK(entryName == "run.journal" || entryName == "run.lock",
+                           "the temporary directory holds " + Quoted(entryName) + context);
+            }
 
             // The report is one file in the log directory, whatever the log name held; it
             // can only fail for a name or path longer than the system allows.

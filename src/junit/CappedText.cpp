@@ -1,7 +1,10 @@
 // Head and tail of a capped body, cut only between whole characters and entities.
 #include "junit/CappedText.h"
 
+#include "junit/XmlEscape.h"
+
 #include <algorithm>
+#include <cstring>
 
 namespace testreport::junit
 {
@@ -69,70 +72,110 @@ void CappedText::Reset(std::size_t cap) noexcept
 
 void CappedText::Clear() noexcept
 {
-    m_Head.clear();
-    m_Tail.clear();
+    m_Head.Clear();
+    m_Tail.Clear();
     m_HeadClosed = false;
     m_Dropped = 0;
 }
 
 void CappedText::Append(std::string_view escaped)
 {
+    (m_HeadClosed ? m_Tail : m_Head).Append(escaped);
+    Settle();
+}
+
+std::size_t CappedText::AppendEscaping(std::string_view raw, bool last)
+{
+    TextBuffer& target = m_HeadClosed ? m_Tail : m_Head;
+    std::size_t left = 0;
+    target.SetEnd(
+        EscapeXml(target.Extend(EscapedRoom(raw.size())), raw, XmlContext::Text, last, left));
+    Settle();
+    return left;
+}
+
+// After an append: a head past its share passes its end to the tail, and a tail far past
+// the cap is trimmed.
+void CappedText::Settle()
+{
     if (!m_HeadClosed)
     {
-        m_Head.append(escaped);
-        if (m_Head.size() <= m_HeadCap)
+        if (m_Head.Size() <= m_HeadCap)
             return;
+        const std::string_view head = m_Head.View();
         std::size_t split = m_HeadCap;
-        const std::size_t newline = split == 0 ? std::string::npos : m_Head.rfind('\n', split - 1);
+        const std::size_t newline = split == 0 ? std::string::npos : head.rfind('\n', split - 1);
         if (newline != std::string::npos && split - (newline + 1) <= kLineSnap)
             split = newline + 1;
-        while (!IsBoundary(m_Head, split))
+        while (!IsBoundary(head, split))
             --split;
-        m_Tail.assign(m_Head, split, std::string::npos);
-        m_Head.resize(split);
+        m_Tail.Clear();
+        m_Tail.Append(head.substr(split));
+        m_Head.Truncate(split);
         m_HeadClosed = true;
-    }
-    else
-    {
-        m_Tail.append(escaped);
     }
     // Past this size the text is certain to be cut; trimming only then, and down to the
     // tail's share, keeps the copying linear.
-    if (m_Tail.size() > 2 * m_Cap)
+    if (m_Tail.Size() > 2 * m_Cap)
         TrimTail(m_TailCap);
 }
 
 void CappedText::TrimTail(std::size_t keep)
 {
-    if (m_Tail.size() <= keep)
+    if (m_Tail.Size() <= keep)
         return;
-    std::size_t cut = m_Tail.size() - keep;
-    const std::size_t newline = cut == 0 ? std::string::npos : m_Tail.find('\n', cut - 1);
+    const std::string_view tail = m_Tail.View();
+    std::size_t cut = tail.size() - keep;
+    const std::size_t newline = cut == 0 ? std::string::npos : tail.find('\n', cut - 1);
     if (newline != std::string::npos && newline + 1 - cut <= kLineSnap)
         cut = newline + 1;
-    while (!IsBoundary(m_Tail, cut))
+    while (!IsBoundary(tail, cut))
         ++cut;
-    m_Tail.erase(0, cut);
+    m_Tail.EraseFront(cut);
     m_Dropped += cut;
 }
 
 std::uint64_t CappedText::WriteTo(std::ostream& out)
 {
-    std::uint64_t written = m_Head.size();
-    out.write(m_Head.data(), static_cast<std::streamsize>(m_Head.size()));
+    const std::string_view head = m_Head.View();
+    std::uint64_t written = head.size();
+    out.write(head.data(), static_cast<std::streamsize>(head.size()));
     if (Size() > m_Cap)
     {
         TrimTail(m_TailCap);
         // The note stands on a line of its own.
-        const bool lineOpen = !m_Head.empty() && m_Head.back() != '\n';
+        const bool lineOpen = !head.empty() && head.back() != '\n';
         const std::string note = (lineOpen ? "\n" : "") +
-                                 CutNote(Size() - m_Head.size() - m_Tail.size(), m_ReportName) +
-                                 "\n";
+                                 CutNote(Size() - head.size() - m_Tail.Size(), m_ReportName) + "\n";
         out.write(note.data(), static_cast<std::streamsize>(note.size()));
         written += note.size();
     }
-    out.write(m_Tail.data(), static_cast<std::streamsize>(m_Tail.size()));
-    return written + m_Tail.size();
+    const std::string_view tail = m_Tail.View();
+    out.write(tail.data(), static_cast<std::streamsize>(tail.size()));
+    return written + tail.size();
+}
+
+char* TextBuffer::Extend(std::size_t more)
+{
+    if (m_Size + more > m_Storage.size())
+        m_Storage.resize(std::max(m_Size + more, 2 * m_Storage.size()));
+    return m_Storage.data() + m_Size;
+}
+
+void TextBuffer::Append(std::string_view text)
+{
+    if (text.empty())
+        return; // the storage may not exist yet, and memcpy takes no null pointer
+    std::memcpy(Extend(text.size()), text.data(), text.size());
+    m_Size += text.size();
+}
+
+void TextBuffer::EraseFront(std::size_t count) noexcept
+{
+    if (count == 0)
+        return;
+    std::memmove(m_Storage.data(), m_Storage.data() + count, m_Size - count);
+    m_Size -= count;
 }
 
 } // namespace testreport::junit

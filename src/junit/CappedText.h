@@ -7,9 +7,33 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testreport::junit
 {
+
+// A growable byte buffer that is written through a pointer: room is made first, the bytes
+// are written, then the new end is set. Its storage only grows.
+class TextBuffer
+{
+public:
+    std::size_t Size() const noexcept { return m_Size; }
+    std::string_view View() const noexcept { return {m_Storage.data(), m_Size}; }
+    // Room for `more` bytes after the end; valid until the next call that makes room.
+    char* Extend(std::size_t more);
+    void SetEnd(const char* end) noexcept
+    {
+        m_Size = static_cast<std::size_t>(end - m_Storage.data());
+    }
+    void Append(std::string_view text);
+    void Truncate(std::size_t size) noexcept { m_Size = size; }
+    void EraseFront(std::size_t count) noexcept;
+    void Clear() noexcept { m_Size = 0; }
+
+private:
+    std::vector<char> m_Storage;
+    std::size_t m_Size = 0;
+};
 
 // The note that stands for cut text: "[… N bytes cut, see <report file>]", N counting
 // bytes of escaped XML text. `escapedReportName` is the report file's name, escaped.
@@ -25,7 +49,10 @@ public:
     CappedText(std::size_t cap, std::string escapedReportName);
 
     void Append(std::string_view escaped);
-    std::uint64_t Size() const noexcept { return m_Head.size() + m_Tail.size() + m_Dropped; }
+    // Escapes `raw` as element content straight into the text (AppendXmlEscaped, with its
+    // return value: the bytes of a sequence cut off at the end, unless `last`).
+    std::size_t AppendEscaping(std::string_view raw, bool last);
+    std::uint64_t Size() const noexcept { return m_Head.Size() + m_Tail.Size() + m_Dropped; }
     bool Empty() const noexcept { return Size() == 0; }
     void Clear() noexcept;
     // Clears the text and sets a new cap; the buffers keep their storage.
@@ -38,15 +65,16 @@ public:
     std::uint64_t WrittenSizeBound() const noexcept { return Size() < m_Cap ? Size() : m_Cap; }
 
 private:
+    void Settle();
     void TrimTail(std::size_t keep);
 
     std::size_t m_Cap;
     std::string m_ReportName;
     std::size_t m_HeadCap;
     std::size_t m_TailCap;
-    std::string m_Head;
+    TextBuffer m_Head;
     bool m_HeadClosed = false;
-    std::string m_Tail;
+    TextBuffer m_Tail;
     std::uint64_t m_Dropped = 0;
 };
 

@@ -12,6 +12,30 @@ namespace
 // Enough for 1,000 characters of any length, with room to spare.
 constexpr std::size_t kFirstLineLimit = 4096;
 
+// "LABEL: " escaped, or nothing for a raw line.
+std::string_view LabelPrefix(MessageKind kind)
+{
+    switch (kind)
+    {
+    case MessageKind::Fail:
+        return "FAIL: ";
+    case MessageKind::FailInfo:
+    case MessageKind::Info:
+        return "INFO: ";
+    case MessageKind::Abort:
+        return "ABORT: ";
+    case MessageKind::Warning:
+        return "WARNING: ";
+    case MessageKind::Unknown:
+        return "&lt;UNKNOWN&gt;: ";
+    case MessageKind::Other:
+        return "???: ";
+    case MessageKind::Raw:
+        break;
+    }
+    return {};
+}
+
 } // namespace
 
 CaseCollector::CaseCollector(std::size_t errorCap, const std::string& escapedReportName)
@@ -41,14 +65,7 @@ void CaseCollector::BeginMessage(MessageKind kind)
 {
     m_InError = m_WantErrors && IsErrorStyle(kind);
     m_Carry.clear();
-    const std::string_view label = LabelOf(kind);
-    if (!label.empty())
-    {
-        m_Escaped.clear();
-        AppendXmlEscaped(m_Escaped, label, XmlContext::Text);
-        m_Escaped += ": ";
-        Append(m_Escaped);
-    }
+    Append(LabelPrefix(kind));
     if (!m_FirstFailure && (kind == MessageKind::Fail || kind == MessageKind::Abort))
     {
         m_FirstFailure.emplace();
@@ -68,6 +85,14 @@ void CaseCollector::MessageText(std::string_view text)
     }
 
     std::string_view piece = text;
+    if (!m_InError && m_Carry.empty())
+    {
+        // The usual case: escaped straight into system-out.
+        const std::size_t left = m_Output.AppendEscaping(piece, false);
+        if (left != 0)
+            m_Carry.assign(piece.substr(piece.size() - left));
+        return;
+    }
     if (!m_Carry.empty())
     {
         m_Joined.assign(m_Carry);
@@ -76,17 +101,25 @@ void CaseCollector::MessageText(std::string_view text)
     }
     m_Escaped.clear();
     const std::size_t left = AppendXmlEscaped(m_Escaped, piece, XmlContext::Text, false);
-    m_Carry.assign(piece.substr(piece.size() - left));
+    if (left != 0 || !m_Carry.empty())
+        m_Carry.assign(piece.substr(piece.size() - left));
     Append(m_Escaped);
 }
 
 void CaseCollector::EndMessage()
 {
-    m_Escaped.clear();
-    AppendXmlEscaped(m_Escaped, m_Carry, XmlContext::Text, true);
-    m_Carry.clear();
-    m_Escaped += '\n';
-    Append(m_Escaped);
+    if (m_Carry.empty())
+    {
+        Append("\n");
+    }
+    else
+    {
+        m_Escaped.clear();
+        AppendXmlEscaped(m_Escaped, m_Carry, XmlContext::Text, true);
+        m_Carry.clear();
+        m_Escaped += '\n';
+        Append(m_Escaped);
+    }
     m_InError = false;
     m_Capturing = false;
 }

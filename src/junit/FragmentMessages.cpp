@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 namespace testreport::junit
 {
@@ -22,6 +24,57 @@ constexpr std::string_view kMessageClosing = "</DIV></DIV>";
 constexpr std::size_t kMarkupLimit = 64 * 1024;
 // Longer than any entity HtmlEscape writes ("&quot;") and "&#39;".
 constexpr std::size_t kEntityLimit = 6;
+
+// The markup of a message line without a style, by kind, as the fragment writer makes it.
+struct KnownMarkup
+{
+    std::string_view text;
+    MessageKind kind;
+};
+
+constexpr KnownMarkup kKnownMarkups[] = {
+    {"<DIV><DIV class='label'>INFO</DIV><DIV class='content'>", MessageKind::Info},
+    {"<DIV class='warn_log'><DIV class='label'>WARNING</DIV><DIV class='content'>",
+     MessageKind::Warning},
+    {"<DIV class='err_log'><DIV class='label'>FAIL</DIV><DIV class='content'>", MessageKind::Fail},
+    {"<DIV class='err_log'><DIV class='label'>INFO</DIV><DIV class='content'>",
+     MessageKind::FailInfo},
+    {"<DIV class='err_log'><DIV class='label'>ABORT</DIV><DIV class='content'>",
+     MessageKind::Abort},
+    {"<DIV class='unexpected_log'><DIV class='label'>&lt;UNKNOWN&gt;</DIV><DIV "
+     "class='content'>",
+     MessageKind::Unknown},
+    {"<DIV ><DIV class='label'>?\?\?</DIV><DIV class='content'>", MessageKind::Other},
+};
+
+// The fixed markup that `text` starts with, if any; the bytes after "<DIV" pick the one
+// candidate to compare.
+const KnownMarkup* FindKnownMarkup(const char* text, std::size_t size)
+{
+    if (size < 13 || std::memcmp(text, "<DIV", 4) != 0)
+        return nullptr;
+    const KnownMarkup* candidate = nullptr;
+    if (text[4] == '>')
+        candidate = &kKnownMarkups[0];
+    else if (text[5] == '>')
+        candidate = &kKnownMarkups[6];
+    else if (text[12] == 'w')
+        candidate = &kKnownMarkups[1];
+    else if (text[12] == 'u')
+        candidate = &kKnownMarkups[5];
+    else if (text[12] == 'e' && size > 40)
+        candidate = text[40] == 'F'   ? &kKnownMarkups[2]
+                    : text[40] == 'I' ? &kKnownMarkups[3]
+                                      : &kKnownMarkups[4];
+    if (!candidate || size < candidate->text.size() ||
+        std::memcmp(text, candidate->text.data(), candidate->text.size()) != 0)
+        return nullptr;
+    return candidate;
+}
+
+// What HtmlEscape writes, and the apostrophe's entity of attribute texts.
+constexpr std::pair<std::string_view, std::string_view> kEntities[] = {
+    {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}};
 
 MessageKind KindOf(std::string_view cls, std::string_view label)
 {
@@ -43,6 +96,29 @@ MessageKind KindOf(std::string_view cls, std::string_view label)
     else if (cls.empty() && label == "???")
         return MessageKind::Other;
     return MessageKind::Raw;
+}
+
+// The kind of a message line from its markup, which ends with the content's opening tag:
+// its class and label; Raw when it is not a message line's markup.
+MessageKind MarkupKind(std::string_view markup)
+{
+    constexpr std::size_t kFixed =
+        kLabelOpening.size() + kLabelClosing.size() + kContentOpening.size();
+    if (markup.size() < kFixed || markup.substr(0, 4) != "<DIV")
+        return MessageKind::Raw;
+    std::string_view cls;
+    if (markup.substr(0, kClassOpening.size()) == kClassOpening)
+    {
+        const std::size_t end = markup.find('\'', kClassOpening.size());
+        cls = markup.substr(kClassOpening.size(), end - kClassOpening.size());
+    }
+    const std::size_t label = markup.find(kLabelOpening);
+    const std::size_t labelEnd = markup.size() - kContentOpening.size() - kLabelClosing.size();
+    if (label == std::string_view::npos || label + kLabelOpening.size() > labelEnd ||
+        markup.substr(labelEnd, kLabelClosing.size()) != kLabelClosing)
+        return MessageKind::Raw;
+    const std::size_t start = label + kLabelOpening.size();
+    return KindOf(cls, markup.substr(start, labelEnd - start));
 }
 
 // The parser, as the stream buffer the fragment copy writes to.
@@ -89,7 +165,9 @@ private:
     };
 
     void Feed(const char* data, std::size_t size);
-    void EndMarkup();
+    bool TakeWholeMessage(const char*& p, const char* end);
+    void EndMarkup(std::string_view markup);
+    const char* ScanMarkup(const char* p, const char* end);
     void StartRaw(std::string_view pending);
     void EndEntity();
     void Begin(MessageKind kind)
@@ -130,6 +208,7 @@ private:
     std::string m_Pending; // markup, an entity or a closing read so far
     bool m_InMessage = false;
     bool m_HeldNewline = false;
+    std::vector<char> m_Decoded; // a whole message's text, its escaping undone
 };
 
 void MessageParser::StartRaw(std::string_view pending)
@@ -141,25 +220,9 @@ void MessageParser::StartRaw(std::string_view pending)
 
 // The markup is complete (it ends with the content's opening tag): class and label decide
 // the kind.
-void MessageParser::EndMarkup()
+void MessageParser::EndMarkup(std::string_view markup)
 {
-    const std::string_view markup = m_Pending;
-    std::string_view cls;
-    if (markup.substr(0, kClassOpening.size()) == kClassOpening)
-    {
-        const std::size_t end = markup.find('\'', kClassOpening.size());
-        cls = markup.substr(kClassOpening.size(), end - kClassOpening.size());
-    }
-    const std::size_t label = markup.find(kLabelOpening);
-    const std::size_t labelEnd = markup.size() - kContentOpening.size() - kLabelClosing.size();
-    MessageKind kind = MessageKind::Raw;
-    if (markup.substr(0, 4) == "<DIV" && label != std::string_view::npos &&
-        label + kLabelOpening.size() <= labelEnd &&
-        markup.substr(labelEnd, kLabelClosing.size()) == kLabelClosing)
-    {
-        const std::size_t start = label + kLabelOpening.size();
-        kind = KindOf(cls, markup.substr(start, labelEnd - start));
-    }
+    const MessageKind kind = MarkupKind(markup);
     if (kind == MessageKind::Raw)
     {
         StartRaw(markup);
@@ -175,21 +238,159 @@ void MessageParser::EndMarkup()
 // Undoes HtmlEscape's entities (and the apostrophe's); anything else stays as it was.
 void MessageParser::EndEntity()
 {
-    const std::string_view entity = m_Pending;
-    if (entity == "&amp;")
-        Text("&");
-    else if (entity == "&lt;")
-        Text("<");
-    else if (entity == "&gt;")
-        Text(">");
-    else if (entity == "&quot;")
-        Text("\"");
-    else if (entity == "&#39;")
-        Text("'");
-    else
-        Text(entity);
+    std::string_view text = m_Pending;
+    for (const auto& [entity, character] : kEntities)
+    {
+        if (text == entity)
+        {
+            text = character;
+            break;
+        }
+    }
+    Text(text);
     m_Pending.clear();
     m_State = State::Content;
+}
+
+// The markup before a message's content, up to and with the content's opening tag. It
+// usually lies whole in one piece and is parsed where it lies; only markup that a piece's end
+// cuts is gathered in m_Pending. Returns where reading goes on.
+const char* MessageParser::ScanMarkup(const char* p, const char* end)
+{
+    const std::string_view rest(p, static_cast<std::size_t>(end - p));
+    const std::size_t newline = rest.find('\n');
+    const std::string_view line = rest.substr(0, newline);
+    if (m_Pending.empty())
+    {
+        // Most lines carry no style: their whole markup is one of a few fixed texts.
+        if (const KnownMarkup* known = FindKnownMarkup(p, line.size()))
+        {
+            Begin(known->kind);
+            m_State = State::Content;
+            return p + known->text.size();
+        }
+        const std::size_t opening = line.find(kContentOpening);
+        if (opening != std::string_view::npos)
+        {
+            EndMarkup(line.substr(0, opening + kContentOpening.size()));
+            return p + opening + kContentOpening.size();
+        }
+    }
+    else
+    {
+        // The opening may straddle the pieces: search from just before the new bytes.
+        const std::size_t before = m_Pending.size();
+        m_Pending.append(line.substr(0, kMarkupLimit + 1));
+        const std::size_t from =
+            before > kContentOpening.size() ? before - kContentOpening.size() : 0;
+        const std::size_t opening = m_Pending.find(kContentOpening, from);
+        if (opening != std::string::npos)
+        {
+            const std::size_t used = opening + kContentOpening.size() - before;
+            m_Pending.resize(opening + kContentOpening.size());
+            const std::string markup = std::move(m_Pending);
+            m_Pending.clear();
+            EndMarkup(markup);
+            return p + used;
+        }
+        m_Pending.resize(before);
+    }
+    if (newline != std::string_view::npos)
+    {
+        // A line without the content's opening is no message line.
+        m_Pending.append(line);
+        StartRaw(m_Pending);
+        m_Pending.clear();
+        End();
+        m_State = State::LineStart;
+        return p + newline + 1;
+    }
+    if (m_Pending.size() + line.size() > kMarkupLimit)
+    {
+        m_Pending.append(line);
+        StartRaw(m_Pending);
+        m_Pending.clear();
+        return end;
+    }
+    m_Pending.append(line);
+    return end;
+}
+
+// The usual message line, whole in the piece and without a style, read in one go: the same
+// result as the states below give, without a state change per part. False, with nothing
+// taken, for anything else.
+bool MessageParser::TakeWholeMessage(const char*& p, const char* end)
+{
+    const std::size_t size = static_cast<std::size_t>(end - p);
+    const KnownMarkup* markup = FindKnownMarkup(p, size);
+    MessageKind kind;
+    const char* content;
+    if (markup)
+    {
+        kind = markup->kind;
+        content = p + markup->text.size();
+    }
+    else
+    {
+        // A styled line: its markup ends at the content's opening tag on the same line.
+        const std::string_view rest(p, size);
+        const std::string_view line = rest.substr(0, rest.find('\n'));
+        const std::size_t opening = line.find(kContentOpening);
+        if (opening == std::string_view::npos)
+            return false;
+        kind = MarkupKind(line.substr(0, opening + kContentOpening.size()));
+        if (kind == MessageKind::Raw)
+            return false;
+        content = p + opening + kContentOpening.size();
+    }
+    const auto* close = static_cast<const char*>(
+        std::memchr(content, '<', static_cast<std::size_t>(end - content)));
+    if (!close || static_cast<std::size_t>(end - close) < kMessageClosing.size() + 1 ||
+        std::memcmp(close, kMessageClosing.data(), kMessageClosing.size()) != 0 ||
+        close[kMessageClosing.size()] != '\n')
+        return false;
+
+    Begin(kind);
+    const std::size_t length = static_cast<std::size_t>(close - content);
+    const void* firstAmp = std::memchr(content, '&', length);
+    if (!firstAmp)
+    {
+        Text(std::string_view(content, length));
+        End();
+        p = close + kMessageClosing.size() + 1;
+        return true;
+    }
+    // Undoing the escaping only shortens the text.
+    if (m_Decoded.size() < length)
+        m_Decoded.resize(length);
+    char* out = m_Decoded.data();
+    const char* run = content;
+    for (const void* found = firstAmp; found;
+         found = std::memchr(run, '&', static_cast<std::size_t>(close - run)))
+    {
+        const auto* amp = static_cast<const char*>(found);
+        std::memcpy(out, run, static_cast<std::size_t>(amp - run));
+        out += amp - run;
+        const std::string_view rest(amp, static_cast<std::size_t>(close - amp));
+        run = amp + 1;
+        char decoded = '&'; // not an entity: kept as it is
+        for (const auto& [entity, character] : kEntities)
+        {
+            if (rest.substr(0, entity.size()) == entity)
+            {
+                decoded = character[0];
+                run = amp + entity.size();
+                break;
+            }
+        }
+        *out++ = decoded;
+    }
+    std::memcpy(out, run, static_cast<std::size_t>(close - run));
+    out += close - run;
+    Text(std::string_view(m_Decoded.data(), static_cast<std::size_t>(out - m_Decoded.data())));
+    End();
+    p = close + kMessageClosing.size() + 1;
+    return true;
 }
 
 void MessageParser::Feed(const char* data, std::size_t size)
@@ -198,6 +399,8 @@ void MessageParser::Feed(const char* data, std::size_t size)
     const char* const end = data + size;
     while (p < end)
     {
+        if (m_State == State::LineStart && *p != '\n' && TakeWholeMessage(p, end))
+            continue;
         switch (m_State)
         {
         case State::LineStart:
@@ -211,41 +414,33 @@ void MessageParser::Feed(const char* data, std::size_t size)
             break;
 
         case State::Markup:
-        {
-            const char c = *p++;
-            if (c == '\n')
-            {
-                StartRaw(m_Pending);
-                m_Pending.clear();
-                End();
-                m_State = State::LineStart;
-                break;
-            }
-            m_Pending.push_back(c);
-            if (c == '>' && m_Pending.size() >= kContentOpening.size() &&
-                std::string_view(m_Pending).substr(m_Pending.size() - kContentOpening.size()) ==
-                    kContentOpening)
-                EndMarkup();
-            else if (m_Pending.size() > kMarkupLimit)
-            {
-                StartRaw(m_Pending);
-                m_Pending.clear();
-            }
+            p = ScanMarkup(p, end);
             break;
-        }
 
         case State::Content:
         {
             // Escaped content holds no "<" but where the message line closes.
-            const char* stop = p;
-            while (stop < end && *stop != '<' && *stop != '&')
-                ++stop;
+            const auto* lt =
+                static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+            const char* stop = lt ? lt : end;
+            if (const void* amp = std::memchr(p, '&', static_cast<std::size_t>(stop - p)))
+                stop = static_cast<const char*>(amp);
             Text(std::string_view(p, static_cast<std::size_t>(stop - p)));
             p = stop;
             if (p == end)
                 break;
+            // The usual close, whole in this piece, without the byte-wise match.
+            const std::size_t left = static_cast<std::size_t>(end - p);
+            if (*p == '<' && left >= kMessageClosing.size() &&
+                std::memcmp(p, kMessageClosing.data(), kMessageClosing.size()) == 0)
+            {
+                p += kMessageClosing.size();
+                End();
+                m_State = State::AfterClosing;
+                break;
+            }
             m_Pending.assign(1, *p++);
-            m_State = *m_Pending.data() == '&' ? State::Entity : State::Closing;
+            m_State = m_Pending[0] == '&' ? State::Entity : State::Closing;
             break;
         }
 
@@ -337,29 +532,6 @@ void MessageParser::Finish()
 }
 
 } // namespace
-
-std::string_view LabelOf(MessageKind kind)
-{
-    switch (kind)
-    {
-    case MessageKind::Fail:
-        return "FAIL";
-    case MessageKind::FailInfo:
-    case MessageKind::Info:
-        return "INFO";
-    case MessageKind::Abort:
-        return "ABORT";
-    case MessageKind::Warning:
-        return "WARNING";
-    case MessageKind::Unknown:
-        return "<UNKNOWN>";
-    case MessageKind::Other:
-        return "???";
-    case MessageKind::Raw:
-        break;
-    }
-    return {};
-}
 
 bool IsErrorStyle(MessageKind kind)
 {

@@ -25,8 +25,6 @@ enum class MessageKind
     Raw,     // a line that is not a message line (a hand-edited or cut-off fragment)
 };
 
-// The label a message is shown with in the JUnit file ("" for a raw line).
-std::string_view LabelOf(MessageKind kind);
 // Messages in the error style: the text of a failure or an error.
 bool IsErrorStyle(MessageKind kind);
 

@@ -1,8 +1,9 @@
-// XML escaping: a table-driven scan that copies runs of plain bytes in one piece.
+// XML escaping: a table-driven scan that copies plain bytes eight at a time.
 #include "junit/XmlEscape.h"
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace testreport::junit
 {
@@ -32,28 +33,79 @@ constexpr std::array<bool, 256> PlainBytes(XmlContext context)
 constexpr std::array<bool, 256> kPlainText = PlainBytes(XmlContext::Text);
 constexpr std::array<bool, 256> kPlainAttribute = PlainBytes(XmlContext::Attribute);
 
-// The escape of one ASCII byte that is not plain in its context.
-std::string_view AsciiEscape(unsigned char c)
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+
+std::uint64_t LoadWord(const unsigned char* data)
 {
-    switch (c)
+    std::uint64_t word;
+    std::memcpy(&word, data, sizeof word);
+    return word;
+}
+
+// Whether some byte of the word is zero (the classic bit trick; exact in the any-byte sense).
+constexpr bool HasZeroByte(std::uint64_t word)
+{
+    return ((word - kOnes) & ~word & kHighs) != 0;
+}
+
+// Conservative: true when a byte of the word is below 0x20, at or above 0x80, or one of the
+// characters that are escaped in the context. False means all eight bytes are plain.
+bool MayNeedEscaping(std::uint64_t word, XmlContext context)
+{
+    if ((word & kHighs) != 0)
+        return true;
+    if (((word - kOnes * 0x20) & ~word & kHighs) != 0) // a byte below 0x20
+        return true;
+    // "<" (0x3C) and ">" (0x3E) differ in one bit, and no other byte has 0x3E with that bit set.
+    if (HasZeroByte(word ^ (kOnes * '&')) || HasZeroByte((word | (kOnes * 0x02)) ^ (kOnes * '>')))
+        return true;
+    return context == XmlContext::Attribute && HasZeroByte(word ^ (kOnes * '"'));
+}
+
+// An escape padded to eight bytes, so that it is stored with one fixed-size copy.
+struct Escape
+{
+    char text[8];
+    std::size_t length;
+};
+
+constexpr Escape MakeEscape(std::string_view text)
+{
+    Escape escape{{}, text.size()};
+    for (std::size_t i = 0; i < text.size(); ++i)
+        escape.text[i] = text[i];
+    return escape;
+}
+
+// The escape of each ASCII byte that is not plain in a context; the C0 controls that XML
+// forbids become U+FFFD.
+constexpr std::array<Escape, 128> AsciiEscapes(XmlContext context)
+{
+    std::array<Escape, 128> escapes{};
+    for (std::size_t c = 0; c < 0x20; ++c)
+        escapes[c] = MakeEscape(kReplacement);
+    escapes['&'] = MakeEscape("&amp;");
+    escapes['<'] = MakeEscape("&lt;");
+    escapes['>'] = MakeEscape("&gt;");
+    escapes['\r'] = MakeEscape("&#13;");
+    if (context == XmlContext::Attribute)
     {
-    case '&':
-        return "&amp;";
-    case '<':
-        return "&lt;";
-    case '>':
-        return "&gt;";
-    case '"':
-        return "&quot;";
-    case '\t':
-        return "&#9;";
-    case '\n':
-        return "&#10;";
-    case '\r':
-        return "&#13;";
-    default:
-        return kReplacement; // a forbidden C0 control
+        escapes['"'] = MakeEscape("&quot;");
+        escapes['\t'] = MakeEscape("&#9;");
+        escapes['\n'] = MakeEscape("&#10;");
     }
+    return escapes;
+}
+
+constexpr std::array<Escape, 128> kTextEscapes = AsciiEscapes(XmlContext::Text);
+constexpr std::array<Escape, 128> kAttributeEscapes = AsciiEscapes(XmlContext::Attribute);
+constexpr Escape kReplacementEscape = MakeEscape(kReplacement);
+
+char* Put(char* out, const Escape& escape)
+{
+    std::memcpy(out, escape.text, sizeof escape.text);
+    return out + escape.length;
 }
 
 // The length of the sequence a lead byte opens, and the range its second byte must lie
@@ -86,33 +138,43 @@ Lead LeadOf(unsigned char c)
 
 } // namespace
 
-std::size_t AppendXmlEscaped(std::string& out, std::string_view text, XmlContext context, bool last)
+char* EscapeXml(char* out, std::string_view text, XmlContext context, bool last, std::size_t& left)
 {
-    const std::array<bool, 256>& plain = context == XmlContext::Text ? kPlainText : kPlainAttribute;
+    left = 0;
+    const bool inText = context == XmlContext::Text;
+    const std::array<bool, 256>& plain = inText ? kPlainText : kPlainAttribute;
+    const std::array<Escape, 128>& escapes = inText ? kTextEscapes : kAttributeEscapes;
     const auto* const data = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
     std::size_t i = 0;
     while (i < size)
     {
-        const std::size_t runStart = i;
+        // Eight bytes at a time while none of them can need escaping, then byte by byte.
+        while (i + 8 <= size)
+        {
+            const std::uint64_t word = LoadWord(data + i);
+            if (MayNeedEscaping(word, context))
+                break;
+            std::memcpy(out, &word, sizeof word);
+            out += 8;
+            i += 8;
+        }
         while (i < size && plain[data[i]])
-            ++i;
-        if (i > runStart)
-            out.append(text.data() + runStart, i - runStart);
+            *out++ = static_cast<char>(data[i++]);
         if (i == size)
             break;
 
         const unsigned char c = data[i];
         if (c < 0x80)
         {
-            out.append(AsciiEscape(c));
+            out = Put(out, escapes[c]);
             ++i;
             continue;
         }
         const Lead lead = LeadOf(c);
         if (lead.length == 0)
         {
-            out.append(kReplacement);
+            out = Put(out, kReplacementEscape);
             ++i;
             continue;
         }
@@ -132,18 +194,36 @@ std::size_t AppendXmlEscaped(std::string& out, std::string_view text, XmlContext
             // U+FFFE and U+FFFF are the two non-characters that XML 1.0 forbids.
             const bool forbidden = c == 0xEF && data[i + 1] == 0xBF && data[i + 2] >= 0xBE;
             if (forbidden)
-                out.append(kReplacement);
+            {
+                out = Put(out, kReplacementEscape);
+            }
             else
-                out.append(text.data() + i, lead.length);
+            {
+                for (std::size_t k = 0; k < lead.length; ++k)
+                    *out++ = static_cast<char>(data[i + k]);
+            }
             i += lead.length;
             continue;
         }
         if (i + valid == size && !last)
-            return size - i; // cut off by the end of the piece: wait for the rest
-        out.append(kReplacement);
+        {
+            left = size - i; // cut off by the end of the piece: wait for the rest
+            return out;
+        }
+        out = Put(out, kReplacementEscape);
         i += valid;
     }
-    return 0;
+    return out;
+}
+
+std::size_t AppendXmlEscaped(std::string& out, std::string_view text, XmlContext context, bool last)
+{
+    const std::size_t start = out.size();
+    out.resize(start + EscapedRoom(text.size()));
+    std::size_t left = 0;
+    char* const end = EscapeXml(out.data() + start, text, context, last, left);
+    out.resize(static_cast<std::size_t>(end - out.data()));
+    return left;
 }
 
 std::string XmlEscaped(std::string_view text, XmlContext context)

@@ -29,9 +29,21 @@ enum class XmlContext
 // - Everything else, DEL and the C1 controls included, is copied unchanged.
 //
 // Streaming: a UTF-8 sequence that the end of `text` cuts off is not consumed unless `last`
-// is set; the return value is the number of such bytes (at most 3), which the caller passes
-// again in front of its next piece. With `last` set the return value is 0. Linear in the
-// input; the output grows by at most 6 bytes per input byte.
+// is set; the number of such bytes (at most 3) is handed back, and the caller passes them
+// again in front of its next piece. With `last` set it is 0. Linear in the input; the
+// output grows by at most 6 bytes per input byte.
+//
+// Writes to `out`, which must have room for EscapedRoom(text.size()) bytes, and returns the
+// end of what it wrote; `left` receives the number of bytes not consumed.
+char* EscapeXml(char* out, std::string_view text, XmlContext context, bool last, std::size_t& left);
+
+// Room that EscapeXml may write into: 6 bytes per input byte and a few for its stores.
+constexpr std::size_t EscapedRoom(std::size_t size)
+{
+    return 6 * size + 8;
+}
+
+// The same, appended to a string; returns the number of bytes not consumed.
 std::size_t AppendXmlEscaped(std::string& out, std::string_view text, XmlContext context,
                              bool last = true);
 

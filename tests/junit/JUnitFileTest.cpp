@@ -481,7 +481,7 @@ TEST_F(JUnitFile, MissingFragmentOrLogDirectoryThrows)
 
     // Without the run's journal and lock, which Windows would not let go of while the run is
     // alive, so that the log directory can be taken away.
-    testsupport::EnvGuard noJournal("ZK_RECOVERY_STATE", "0");
+    EnvGuard noJournal("ZK_RECOVERY_STATE", std::string("0"));
     auto gone = m_Site.Make();
     AddRecord(*gone, "T", true).Close();
     fs::remove_all(gone->GetLogDirectoryName());
