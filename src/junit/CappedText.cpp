@@ -164,12 +164,16 @@ char* TextBuffer::Extend(std::size_t more)
 
 void TextBuffer::Append(std::string_view text)
 {
+    if (text.empty())
+        return; // an empty buffer has no storage to copy into
     std::memcpy(Extend(text.size()), text.data(), text.size());
     m_Size += text.size();
 }
 
 void TextBuffer::EraseFront(std::size_t count) noexcept
 {
+    if (count == 0)
+        return;
     std::memmove(m_Storage.data(), m_Storage.data() + count, m_Size - count);
     m_Size -= count;
 }
