@@ -109,6 +109,24 @@ std::size_t CappedText::AppendEscaping(std::string_view raw, bool last)
     return left;
 }
 
+void CappedText::AppendLine(std::string_view prefix, std::string_view raw)
+{
+    TextBuffer& target = m_CountOnly ? m_Scratch : m_HeadClosed ? m_Tail : m_Head;
+    if (m_CountOnly)
+        m_Scratch.Clear();
+    char* out = target.Extend(prefix.size() + EscapedRoom(raw.size()) + 1);
+    if (!prefix.empty())
+        std::memcpy(out, prefix.data(), prefix.size());
+    std::size_t left = 0;
+    out = EscapeXml(out + prefix.size(), raw, XmlContext::Text, true, left);
+    *out++ = '\n';
+    target.SetEnd(out);
+    if (m_CountOnly)
+        m_Dropped += m_Scratch.Size();
+    else
+        Settle();
+}
+
 // After an append: a head past its share passes its end to the tail, and a tail far past
 // the cap is trimmed.
 void CappedText::Settle()

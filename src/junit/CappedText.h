@@ -52,6 +52,8 @@ public:
     // Escapes `raw` as element content straight into the text (AppendXmlEscaped, with its
     // return value: the bytes of a sequence cut off at the end, unless `last`).
     std::size_t AppendEscaping(std::string_view raw, bool last);
+    // `prefix` (escaped already), then `raw` escaped whole, then a line feed.
+    void AppendLine(std::string_view prefix, std::string_view raw);
     std::uint64_t Size() const noexcept { return m_Head.Size() + m_Tail.Size() + m_Dropped; }
     bool Empty() const noexcept { return Size() == 0; }
     void Clear() noexcept;

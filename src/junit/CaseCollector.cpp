@@ -124,4 +124,18 @@ void CaseCollector::EndMessage()
     m_Capturing = false;
 }
 
+// The usual message, written as one line in one step; error lines, and the message whose
+// first line becomes the message attribute, take the general way.
+void CaseCollector::WholeMessage(MessageKind kind, std::string_view text)
+{
+    const bool capture =
+        !m_FirstFailure && (kind == MessageKind::Fail || kind == MessageKind::Abort);
+    if (capture || (m_WantErrors && IsErrorStyle(kind)))
+    {
+        MessageHandler::WholeMessage(kind, text);
+        return;
+    }
+    m_Output.AppendLine(LabelPrefix(kind), text);
+}
+
 } // namespace testreport::junit

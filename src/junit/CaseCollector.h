@@ -28,6 +28,7 @@ public:
     void BeginMessage(MessageKind kind) override;
     void MessageText(std::string_view text) override;
     void EndMessage() override;
+    void WholeMessage(MessageKind kind, std::string_view text) override;
 
     CappedText& Output() { return m_Output; }
     CappedText& Errors() { return m_Errors; }

@@ -8,6 +8,7 @@
 
 #include <testreport/TestStatus.h>
 
+#include <algorithm>
 #include <fstream>
 #include <ios>
 #include <optional>
@@ -51,7 +52,7 @@ void LimitCharacters(std::string& escaped, std::size_t chars)
             return;
         }
         if (escaped[at] == '&')
-            at = escaped.find(';', at) + 1;
+            at = std::min(escaped.size(), escaped.find(';', at) + 1);
         else
             for (++at; at < escaped.size() && (escaped[at] & 0xC0) == 0x80; ++at)
             {
