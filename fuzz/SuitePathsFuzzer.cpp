@@ -196,7 +196,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 FUZZ_CHECK(fs::is_directory(level),
                            "level " + Quoted(level.string()) + " was not made" + context);
             const fs::path temp = Normal(Join(logDirectory, "temp"));
-            FUZZ_CHECK(fs::is_empty(temp), "the temporary directory is not empty" + context);
+            // A new run's temporary directory holds its journal and its liveness lock only.
+            for (const fs::directory_entry& entry : fs::directory_iterator(temp))
+            {
+                const std::string entryName = entry.path().filename().string();
+                FUZZ_CHECK(entryName == "run.journal" || entryName == "run.lock",
+                           "the temporary directory holds " + Quoted(entryName) + context);
+            }
 
             // The report is one file in the log directory, whatever the log name held; it
             // can only fail for a name or path longer than the system allows.

@@ -2,6 +2,7 @@
 # Builds and installs the library, builds the GoogleTest sample against the installed
 # package and Debian's GoogleTest, and runs it with the report switched on. The sample
 # fails some of its tests on purpose; the script fails only when no report was written.
+# The last line is "Report: <path>", the full path of the report.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -23,4 +24,6 @@ mkdir -p "$work"
 
 output=$("$work/app/gtest_sample" --testreport) || true
 printf '%s\n' "$output"
-printf '%s\n' "$output" | grep -q '^\[ REPORT   \] ' || { echo "gtest_sample wrote no report" >&2; exit 1; }
+report=$(printf '%s\n' "$output" | sed -n 's/^\[ REPORT   \] //p')
+[ -n "$report" ] && [ -f "$report" ] || { echo "gtest_sample wrote no report" >&2; exit 1; }
+echo "Report: $report"

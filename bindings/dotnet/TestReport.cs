@@ -124,6 +124,8 @@ namespace TestReport
         [DllImport(Library, CallingConvention = Cdecl)]
         internal static extern int tr_suite_create_report(SuiteHandle suite);
         [DllImport(Library, CallingConvention = Cdecl)]
+        internal static extern int tr_suite_create_junit_file(byte[] buf, UIntPtr cap, out UIntPtr len, SuiteHandle suite);
+        [DllImport(Library, CallingConvention = Cdecl)]
         internal static extern int tr_suite_delete_temp_files(SuiteHandle suite);
 
         [DllImport(Library, CallingConvention = Cdecl)]
@@ -382,6 +384,12 @@ namespace TestReport
         }
 
         public void CreateReport() { Interop.Check(NativeMethods.tr_suite_create_report(m_Handle)); }
+        /// <summary>Writes the JUnit XML file beside the report and returns its path.</summary>
+        public string CreateJUnitFile()
+        {
+            return Interop.ReadText(delegate(byte[] b, UIntPtr c, out UIntPtr l) { return NativeMethods.tr_suite_create_junit_file(b, c, out l, m_Handle); });
+        }
+
         public void DeleteTempFiles() { Interop.Check(NativeMethods.tr_suite_delete_temp_files(m_Handle)); }
 
         /// <summary>Copies a file into the log directory and returns the copy's path.</summary>

@@ -165,6 +165,57 @@ class FullSuite(HomeSandbox):
             "</BODY></HTML>\n") % (name, name, name)
         self.assertEqual(expected, report_after_style_sheet(text))
 
+    def test_junit_file_of_a_suite(self):
+        with Suite("J: Log", "Sub", app_name="Runner & <co>") as suite:
+            suite.set_os_version("TestOS")
+            first = suite.add_test("Prüfung <1>")
+            first.actual = True
+            first.generate_temp_header()
+            first.write(Status.FAIL, "Wert \"5\" & 6")
+            first.incr_failures()
+            first.status = Status.FAIL
+            first.close()
+            second = suite.add_test("Second")
+            second.actual = True
+            second.generate_temp_header()
+            second.write(Status.INFO, "ok")
+            second.close()
+            path = suite.create_junit_file()
+            stamp = suite.log_file_name_date_stamp
+            self.assertEqual(os.path.join(suite.log_directory, suite.log_file_name + ".xml"),
+                             path)
+        with open(path, "rb") as junit:
+            text = junit.read().decode("utf-8")
+        day, clock = stamp.split(" ")
+        text, count = re.subn(r' hostname="[^"]*"', ' hostname="*"', text)
+        self.assertEqual(1, count)
+        text, count = re.subn(r'name="OPERATOR" value="[^"]*"', 'name="OPERATOR" value="*"', text)
+        self.assertEqual(1, count)
+        self.assertEqual(
+            '<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<testsuites name="J- Log" tests="2" failures="1" errors="0" time="0">\n'
+            '  <testsuite name="J- Log" tests="2" failures="1" errors="0" skipped="0" time="0"'
+            ' timestamp="%sT%s" hostname="*">\n'
+            '    <properties>\n'
+            '      <property name="APPLICATION" value="Runner &amp; &lt;co&gt;"/>\n'
+            '      <property name="OPERATING SYSTEM" value="TestOS"/>\n'
+            '      <property name="OPERATOR" value="*"/>\n'
+            '      <property name="REPORT FILE" value="J- Log - %s.html"/>\n'
+            '    </properties>\n'
+            '    <testcase classname="J- Log" name="Prüfung &lt;1&gt;" time="0">\n'
+            '      <failure type="FAIL" message="Wert &quot;5&quot; &amp; 6">'
+            'FAIL: Wert "5" &amp; 6\n'
+            '</failure>\n'
+            '      <system-out>FAIL: Wert "5" &amp; 6\n'
+            '</system-out>\n'
+            '    </testcase>\n'
+            '    <testcase classname="J- Log" name="Second" time="0">\n'
+            '      <system-out>INFO: ok\n'
+            '</system-out>\n'
+            '    </testcase>\n'
+            '  </testsuite>\n'
+            '</testsuites>\n' % (day, clock.replace("-", ":"), stamp), text)
+
     def test_closed_suite_refuses_use(self):
         suite = Suite("Closed", "Sub")
         test = suite.add_test("T")
@@ -237,6 +288,9 @@ class ErrorPaths(HomeSandbox):
             os.remove(test.file_name)
             self.assertFails(testreport.EIO, "basic_ios::clear: iostream error",
                              suite.create_report)
+            with self.assertRaises(TestReportError) as caught:
+                suite.create_junit_file()
+            self.assertEqual(testreport.EIO, caught.exception.code)
             self.assertEqual(1, suite.record_count)
 
     def test_index_outside_the_records_is_a_range_error(self):

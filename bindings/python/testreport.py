@@ -117,6 +117,7 @@ for _name in ("log_directory", "log_file_name", "log_file_name_stem",
               "log_file_name_date_stamp", "report_path", "vif_file_name"):
     _declare("tr_suite_" + _name, ctypes.c_int, *_buffer, _handle)
 _declare("tr_suite_copy_to_log_dir", ctypes.c_int, *_buffer, _handle, _text)
+_declare("tr_suite_create_junit_file", ctypes.c_int, *_buffer, _handle)
 for _name in ("set_suite_name", "set_os_version", "set_dut_tid", "set_dut_room_number",
               "set_dut_test_bed", "set_dut_comments", "set_vif_file_name"):
     _declare("tr_suite_" + _name, ctypes.c_int, _handle, _text)
@@ -339,7 +340,10 @@ class Suite:
         return False
 
     def __del__(self):
-        self.close()
+        try:
+            self.close()
+        except Exception:  # at interpreter shutdown the module may be half torn down
+            pass
 
     def close(self):
         """Closes fragment files still open and releases the suite; deletes no file."""
@@ -455,6 +459,10 @@ class Suite:
     # Report, clean-up and file copy
     def create_report(self):
         _lib.tr_suite_create_report(self._live_handle())
+
+    def create_junit_file(self):
+        """Writes the JUnit XML file beside the report and returns its path."""
+        return _out(_lib.tr_suite_create_junit_file, self._live_handle())
 
     def delete_temp_files(self):
         _lib.tr_suite_delete_temp_files(self._live_handle())

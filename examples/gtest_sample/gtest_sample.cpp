@@ -35,6 +35,7 @@ public:
 TEST(HubDeathTest, HaltsOnOvercurrent)
 {
     EXPECT_DEATH(Halt("overcurrent on port 2"), "halted: overcurrent");
+    EXPECT_EXIT(std::exit(3), ::testing::ExitedWithCode(3), "");
 }
 
 TEST(Hub, PowersOn)

@@ -25,6 +25,11 @@ enum ETestSuitePhase : std::uint32_t
 {
 };
 
+namespace testreport
+{
+struct SuiteLogAccess;
+}
+
 // Replaces each of / \ : * ? " < > | by a hyphen, in place; the length never changes.
 TESTREPORT_API void SanitizeFileName(std::string& text);
 
@@ -80,7 +85,7 @@ public:
                      std::uint32_t& infos, std::uint32_t& unknowns) const noexcept;
     void SetAbortedByUser() noexcept;
     bool IsAbortedByUser() const noexcept { return m_AbortedByUser; }
-    void ReleaseBuild(bool releaseBuild) noexcept { m_ReleaseBuild = releaseBuild; }
+    void ReleaseBuild(bool releaseBuild) noexcept;
     bool HasTestsToRun() const noexcept { return m_HasTestsToRun; }
     ETestSuitePhase TestSuitePhase() const noexcept { return m_TestSuitePhase; }
     void TestSuitePhase(ETestSuitePhase phase) noexcept { m_TestSuitePhase = phase; }
@@ -90,7 +95,7 @@ public:
     void SetSuiteName(const char* suiteName);
 
     // Device-under-test information shown in the summary
-    void DUTInfoExists(bool exists) noexcept { m_DUTInfoExists = exists; }
+    void DUTInfoExists(bool exists) noexcept;
     void DUTInfoTID(const wchar_t* text);
     void DUTInfoRoomNumber(const wchar_t* text);
     void DUTInfoTestBed(const wchar_t* text);
@@ -111,8 +116,20 @@ public:
     std::optional<CSafeString> CopyToLogDir(basic_sv_wrap<char> source,
                                             ECopyFailType onFailure) const;
 
+    // Rebuilds the report of a run whose application died before its report was complete,
+    // from the fragments and the run journal in the log directory's "temp" folder, and
+    // returns the report's path. A report that ends as a finished report ends is left
+    // alone (its path is returned). Throws CZKRunTimeException when the folder holds no
+    // run, when the run is still alive (its lock is held) or when the report cannot be
+    // written.
+    static std::string RecoverReport(const char* logDirectory);
+
 private:
     friend struct TestSuiteLogInspector;
+    friend struct testreport::SuiteLogAccess;
+
+    // A suite log that stands for a run already on disk: nothing is created.
+    CTestSuiteLog();
 
     void InitializeLogFileNames(basic_sv_wrap<char> logName);
 

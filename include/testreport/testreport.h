@@ -128,7 +128,8 @@ extern "C"
     /* Suite: records, statistics and flags */
 
     /* Appends a record and opens its fragment file; *out_index (may be null) receives its
-     * 1-based index. A null name is the empty name. */
+     * 1-based index, or 0 on failure. A null name is the empty name. When only the opening
+     * fails (TR_EIO), the record exists: tr_suite_record_count tells its index. */
     TESTREPORT_API int tr_suite_add_test(int* out_index, tr_suite* suite,
                                          const char* name) TR_NOEXCEPT;
     /* All records, actual tests or not. */
@@ -153,6 +154,10 @@ extern "C"
     /* Writes the report file (tr_suite_report_path). TR_EIO when a fragment or the report
      * cannot be read or written. */
     TESTREPORT_API int tr_suite_create_report(tr_suite* suite) TR_NOEXCEPT;
+    /* Writes the JUnit XML file (<log file name>.xml in the log directory) from the records
+     * and their fragments; its path goes to buf. TR_EIO as for tr_suite_create_report. */
+    TESTREPORT_API int tr_suite_create_junit_file(char* buf, size_t cap, size_t* len,
+                                                  const tr_suite* suite) TR_NOEXCEPT;
     /* Removes the temporary directory with the fragments; a failed removal is not reported.
      * Call only after tr_suite_create_report succeeded. */
     TESTREPORT_API int tr_suite_delete_temp_files(tr_suite* suite) TR_NOEXCEPT;

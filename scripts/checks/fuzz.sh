@@ -33,16 +33,19 @@ echo "== fuzz: building"
 cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS=-Werror \
     -DTESTREPORT_BUILD_FUZZERS=ON >/dev/null
-cmake --build "$build" -j "$jobs"
+# Only the fuzzers: the rest of the project is not built for libFuzzer's runtime.
+targets=(fragment_write fragment_copy suite_paths test_headers)
+cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}"
 
-# Per target: the largest input and the options of its own.
+# Per target: the largest input and the options of its own (these come last and win). The
+# copy must not need more than its block and the report it writes: no allocation above
+# 16 MiB.
 declare -A options=(
     [fragment_write]="-max_len=4096"
-    [fragment_copy]="-max_len=8192"
+    [fragment_copy]="-max_len=8192 -malloc_limit_mb=16"
     [suite_paths]="-max_len=1024"
     [test_headers]="-max_len=512"
 )
-targets=(fragment_write fragment_copy suite_paths test_headers)
 
 # The sandboxes of the targets (HOME and the files of each input) go below build/fuzz/tmp.
 rm -rf "$build/tmp" "$build/logs" "$build/artifacts"

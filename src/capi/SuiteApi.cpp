@@ -220,6 +220,9 @@ extern "C" int tr_suite_set_release_build(tr_suite* suite, int release_build) no
 
 extern "C" int tr_suite_add_test(int* out_index, tr_suite* suite, const char* name) noexcept
 {
+    // 0 names no record: what a failed call leaves behind.
+    if (out_index)
+        *out_index = 0;
     return Guard(__func__,
                  [&]
                  {
@@ -317,6 +320,19 @@ extern "C" int tr_suite_set_phase(tr_suite* suite, uint32_t phase) noexcept
 extern "C" int tr_suite_create_report(tr_suite* suite) noexcept
 {
     return Guard(__func__, [&] { Suite(suite).CreateReportFile(); });
+}
+
+extern "C" int tr_suite_create_junit_file(char* buf, size_t cap, size_t* len,
+                                          const tr_suite* suite) noexcept
+{
+    return Guard(__func__,
+                 [&]
+                 {
+                     const CTestSuiteLog& log = Suite(suite);
+                     Require(len, "len");
+                     const CSafeString path = log.CreateJUnitFile();
+                     CopyOut(buf, cap, len, capi::Utf8FromNarrowPath(path.get()));
+                 });
 }
 
 extern "C" int tr_suite_delete_temp_files(tr_suite* suite) noexcept

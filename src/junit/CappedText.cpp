@@ -198,7 +198,7 @@ char* TextBuffer::Extend(std::size_t more)
 void TextBuffer::Append(std::string_view text)
 {
     if (text.empty())
-        return; // an empty buffer has no storage to copy into
+        return; // the storage may not exist yet, and memcpy takes no null pointer
     std::memcpy(Extend(text.size()), text.data(), text.size());
     m_Size += text.size();
 }

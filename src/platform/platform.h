@@ -111,3 +111,62 @@ std::error_code CopyFileInto(std::string_view source, std::string_view destinati
                              std::string& destination);
 
 } // namespace platform
+
+namespace platform
+{
+
+// A file that is only appended to, each Append one unbuffered system write (the data reach
+// the kernel before it returns, so a killed process loses none of them). Opened shared, so
+// that other processes may read it while it is open.
+class AppendOnlyFile
+{
+public:
+    AppendOnlyFile() noexcept = default;
+    ~AppendOnlyFile();
+    AppendOnlyFile(const AppendOnlyFile&) = delete;
+    AppendOnlyFile& operator=(const AppendOnlyFile&) = delete;
+
+    // Opens (creating it when missing) the file at the narrow path.
+    std::error_code Open(const std::string& path) noexcept;
+    // Fails when the whole text could not be written; what was written stays.
+    std::error_code Append(std::string_view text) noexcept;
+    void Close() noexcept;
+
+private:
+    static constexpr std::intptr_t kNoHandle = -1;
+    std::intptr_t m_Handle = kNoHandle;
+};
+
+// An exclusive lock on a file (flock on POSIX, LockFileEx on Windows) that the system drops
+// when the process ends, however it ends. A second lock on the same file fails also inside
+// the same process.
+class FileLock
+{
+public:
+    FileLock() noexcept = default;
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // Opens the file at the narrow path (creating it when `create` is set) and tries to take
+    // the lock without waiting. Fails with LockHeldError() when someone else holds it, with
+    // FileMissingError() when the file does not exist and is not to be created.
+    std::error_code TryLock(const std::string& path, bool create) noexcept;
+    void Unlock() noexcept;
+
+private:
+    static constexpr std::intptr_t kNoHandle = -1;
+    std::intptr_t m_Handle = kNoHandle;
+};
+
+// The platform's codes for a lock held elsewhere (EWOULDBLOCK, ERROR_LOCK_VIOLATION) and for
+// a missing file (ENOENT, ERROR_FILE_NOT_FOUND).
+std::error_code LockHeldError() noexcept;
+std::error_code FileMissingError() noexcept;
+
+// Sets `size` to the size in bytes of the file at the narrow path.
+std::error_code FileSizeOf(const char* path, std::int64_t& size) noexcept;
+// Sets `size` to the size of an open stream's file as the system has it (what was flushed).
+std::error_code FileSizeOf(std::FILE* file, std::int64_t& size) noexcept;
+
+} // namespace platform

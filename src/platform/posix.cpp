@@ -238,3 +238,129 @@ std::error_code CopyFileInto(std::string_view source, std::string_view destinati
 }
 
 } // namespace platform
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+namespace platform
+{
+
+namespace
+{
+
+std::error_code LastError() noexcept
+{
+    return std::error_code(errno != 0 ? errno : EIO, ErrorCategory());
+}
+
+} // namespace
+
+AppendOnlyFile::~AppendOnlyFile()
+{
+    Close();
+}
+
+std::error_code AppendOnlyFile::Open(const std::string& path) noexcept
+{
+    Close();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return LastError();
+    m_Handle = fd;
+    return {};
+}
+
+std::error_code AppendOnlyFile::Append(std::string_view text) noexcept
+{
+    if (m_Handle == kNoHandle)
+        return std::error_code(EBADF, ErrorCategory());
+    const int fd = static_cast<int>(m_Handle);
+    while (!text.empty())
+    {
+        errno = 0;
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return LastError();
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return {};
+}
+
+void AppendOnlyFile::Close() noexcept
+{
+    if (m_Handle != kNoHandle)
+        ::close(static_cast<int>(m_Handle));
+    m_Handle = kNoHandle;
+}
+
+FileLock::~FileLock()
+{
+    Unlock();
+}
+
+std::error_code FileLock::TryLock(const std::string& path, bool create) noexcept
+{
+    Unlock();
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+    if (fd < 0)
+        return LastError();
+    int result;
+    do
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    if (result != 0)
+    {
+        const std::error_code error = LastError();
+        ::close(fd);
+        return error;
+    }
+    m_Handle = fd;
+    return {};
+}
+
+void FileLock::Unlock() noexcept
+{
+    // Closing the descriptor drops the lock.
+    if (m_Handle != kNoHandle)
+        ::close(static_cast<int>(m_Handle));
+    m_Handle = kNoHandle;
+}
+
+std::error_code LockHeldError() noexcept
+{
+    return std::error_code(EWOULDBLOCK, ErrorCategory());
+}
+
+std::error_code FileMissingError() noexcept
+{
+    return std::error_code(ENOENT, ErrorCategory());
+}
+
+std::error_code FileSizeOf(const char* path, std::int64_t& size) noexcept
+{
+    struct stat info
+    {
+    };
+    if (::stat(path ? path : "", &info) != 0)
+        return LastError();
+    size = static_cast<std::int64_t>(info.st_size);
+    return {};
+}
+
+std::error_code FileSizeOf(std::FILE* file, std::int64_t& size) noexcept
+{
+    struct stat info
+    {
+    };
+    if (!file)
+        return std::error_code(EBADF, ErrorCategory());
+    if (::fstat(::fileno(file), &info) != 0)
+        return LastError();
+    size = static_cast<std::int64_t>(info.st_size);
+    return {};
+}
+
+} // namespace platform

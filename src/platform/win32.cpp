@@ -10,8 +10,10 @@
 #include <shlobj.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <io.h>
 #include <locale.h>
 #include <memory>
 #include <new>
@@ -457,6 +459,158 @@ std::error_code CopyFileInto(std::string_view source, std::string_view destinati
     if (!::CopyFileW(sourcePath.c_str(), targetPath.c_str(), FALSE))
         return Win32Error(::GetLastError());
     destination = target;
+    return {};
+}
+
+} // namespace platform
+
+namespace platform
+{
+
+namespace
+{
+
+HANDLE AsHandle(std::intptr_t handle) noexcept
+{
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+// Narrow paths are in the file-system code page; one that cannot be converted opens nothing.
+std::error_code WidePath(const std::string& path, std::wstring& wide) noexcept
+{
+    try
+    {
+        wide = WideFromNarrow(path, FileSystemCodePage());
+        return {};
+    }
+    catch (const std::system_error& failure)
+    {
+        return Win32Error(static_cast<DWORD>(failure.code().value()));
+    }
+    catch (...)
+    {
+        return Win32Error(ERROR_NOT_ENOUGH_MEMORY);
+    }
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+} // namespace
+
+AppendOnlyFile::~AppendOnlyFile()
+{
+    Close();
+}
+
+std::error_code AppendOnlyFile::Open(const std::string& path) noexcept
+{
+    Close();
+    std::wstring wide;
+    if (const std::error_code error = WidePath(path, wide))
+        return error;
+    // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end of the file.
+    const HANDLE file = ::CreateFileW(wide.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, kShareAll,
+                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return Win32Error(::GetLastError());
+    m_Handle = reinterpret_cast<std::intptr_t>(file);
+    return {};
+}
+
+std::error_code AppendOnlyFile::Append(std::string_view text) noexcept
+{
+    if (m_Handle == kNoHandle)
+        return Win32Error(ERROR_INVALID_HANDLE);
+    while (!text.empty())
+    {
+        const DWORD piece =
+            text.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(text.size());
+        DWORD written = 0;
+        if (!::WriteFile(AsHandle(m_Handle), text.data(), piece, &written, nullptr))
+            return Win32Error(::GetLastError());
+        if (written == 0)
+            return Win32Error(ERROR_WRITE_FAULT);
+        text.remove_prefix(written);
+    }
+    return {};
+}
+
+void AppendOnlyFile::Close() noexcept
+{
+    if (m_Handle != kNoHandle)
+        ::CloseHandle(AsHandle(m_Handle));
+    m_Handle = kNoHandle;
+}
+
+FileLock::~FileLock()
+{
+    Unlock();
+}
+
+std::error_code FileLock::TryLock(const std::string& path, bool create) noexcept
+{
+    Unlock();
+    std::wstring wide;
+    if (const std::error_code error = WidePath(path, wide))
+        return error;
+    const HANDLE file =
+        ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                      create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+    {
+        const DWORD error = ::GetLastError();
+        return Win32Error(error == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : error);
+    }
+    OVERLAPPED whole{};
+    if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                      MAXDWORD, &whole))
+    {
+        const DWORD error = ::GetLastError();
+        ::CloseHandle(file);
+        return Win32Error(error == ERROR_IO_PENDING ? ERROR_LOCK_VIOLATION : error);
+    }
+    m_Handle = reinterpret_cast<std::intptr_t>(file);
+    return {};
+}
+
+void FileLock::Unlock() noexcept
+{
+    // Closing the handle drops the lock.
+    if (m_Handle != kNoHandle)
+        ::CloseHandle(AsHandle(m_Handle));
+    m_Handle = kNoHandle;
+}
+
+std::error_code LockHeldError() noexcept
+{
+    return Win32Error(ERROR_LOCK_VIOLATION);
+}
+
+std::error_code FileMissingError() noexcept
+{
+    return Win32Error(ERROR_FILE_NOT_FOUND);
+}
+
+std::error_code FileSizeOf(const char* path, std::int64_t& size) noexcept
+{
+    std::wstring wide;
+    if (const std::error_code error = WidePath(path ? path : "", wide))
+        return error;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data))
+        return Win32Error(::GetLastError());
+    size = (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return {};
+}
+
+std::error_code FileSizeOf(std::FILE* file, std::int64_t& size) noexcept
+{
+    if (!file)
+        return Win32Error(ERROR_INVALID_HANDLE);
+    const __int64 length = ::_filelengthi64(::_fileno(file));
+    if (length < 0)
+        return Win32Error(ERROR_INVALID_HANDLE);
+    size = static_cast<std::int64_t>(length);
     return {};
 }
 

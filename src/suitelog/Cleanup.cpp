@@ -3,6 +3,7 @@
 #include <testreport/TestSuiteLog.h>
 
 #include "platform/platform.h"
+#include "testlog/RunJournal.h"
 
 #include <filesystem>
 #include <system_error>
@@ -19,6 +20,7 @@ CTestSuiteLog::~CTestSuiteLog()
     {
         // The records after the failing one close their files when they are destroyed.
     }
+    testreport::journal::SuiteEnded(*this);
     m_Tests.reset();
     m_MetaTags.reset();
 }
@@ -52,6 +54,8 @@ void RemoveWhatCanBeRemoved(const std::filesystem::path& folder)
 // cannot be converted to a path is not a removal error and reaches the caller.
 void CTestSuiteLog::AttemptDeleteTempFiles()
 {
+    // The journal and the run's lock are files in the temporary directory too.
+    testreport::journal::SuiteEnded(*this);
     const std::filesystem::path temp =
         platform::PathFromNarrow(std::string_view(m_TempDirectoryName));
     RemoveWhatCanBeRemoved(temp);
@@ -66,6 +70,7 @@ void CTestSuiteLog::VifFileName(basic_sv_wrap<char> fileName)
 {
     CSafeString replacement(fileName);
     m_VifFileName = std::move(replacement);
+    testreport::journal::SettingsChanged(*this);
 }
 
 std::optional<CSafeString> CTestSuiteLog::CopyToLogDir(basic_sv_wrap<char> source,

@@ -4,6 +4,7 @@
 #include "suitelog/FormatToBuffer.h"
 #include "testlog/HtmlEscape.h"
 #include "testlog/ProcessLocks.h"
+#include "testlog/RunJournal.h"
 
 #include <mutex>
 #include <string>
@@ -36,13 +37,19 @@ void CTestSuiteLog::AddMeta(const std::string& name, const std::string& content)
     const char* text = entry.Get(0);
     CSafeString item(text ? basic_sv_wrap<char>(text) : basic_sv_wrap<char>("", 0));
 
-    std::lock_guard<platform::ProcessLock> guard(testreport::g_MetaTagLock);
-    m_MetaTags->push_back(std::move(item));
+    std::size_t index = 0;
+    {
+        std::lock_guard<platform::ProcessLock> guard(testreport::g_MetaTagLock);
+        index = m_MetaTags->size();
+        m_MetaTags->push_back(std::move(item));
+    }
+    testreport::journal::MetaAdded(*this, index, name, content);
 }
 
 void CTestSuiteLog::SetSuiteName(const char* suiteName)
 {
     m_SuiteName.set(basic_sv_wrap<char>(suiteName));
+    testreport::journal::SettingsChanged(*this);
     AddMeta("Suite-Name", suiteName ? suiteName : "");
 }
 

@@ -2,11 +2,14 @@
 #include <testreport/TestSuiteLog.h>
 
 #include "platform/platform.h"
+#include "testlog/RunJournal.h"
 
 #include <string>
 
 void CTestSuiteLog::AddTestLog(const char* testName)
 {
+    if (!m_Tests->empty())
+        testreport::journal::RecordLeft(*this, m_Tests->back());
     const std::size_t position = m_Tests->size() + 1;
     std::string path{std::string_view(m_TempDirectoryName)};
     path += platform::kPathSeparator;
@@ -93,6 +96,13 @@ void CTestSuiteLog::SetAbortedByUser() noexcept
     m_AbortedByUser = true;
     if (CTestLog* current = CurrentTestLog())
         current->SetAbortedByUser();
+    testreport::journal::SettingsChanged(*this);
+}
+
+void CTestSuiteLog::ReleaseBuild(bool releaseBuild) noexcept
+{
+    m_ReleaseBuild = releaseBuild;
+    testreport::journal::SettingsChanged(*this);
 }
 
 const char* CTestSuiteLog::GetAnchorForNextFailure(std::size_t first,

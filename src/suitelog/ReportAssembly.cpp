@@ -3,6 +3,7 @@
 
 #include "platform/platform.h"
 #include "suitelog/FragmentCopy.h"
+#include "testlog/RunJournal.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -56,6 +57,7 @@ std::string CTestSuiteLog::ReportTail()
 
 bool CTestSuiteLog::CreateReportFile()
 {
+    testreport::journal::ReportStarted(*this);
     const std::string reportFileName = std::string(std::string_view(m_LogFileName)) + ".html";
     AddMeta("Log-Name", reportFileName);
     AddMeta("Test-Count", std::to_string(TestCount()));

@@ -6,6 +6,7 @@
 #include "suitelog/FormatToBuffer.h"
 #include "suitelog/ReportStyleSheet.h"
 #include "suitelog/SummaryRow.h"
+#include "testlog/RunJournal.h"
 
 #include <baseutil/TimeFormat.h>
 
@@ -58,24 +59,34 @@ std::string DutRows(std::initializer_list<DutRow> rows)
 
 } // namespace
 
+void CTestSuiteLog::DUTInfoExists(bool exists) noexcept
+{
+    m_DUTInfoExists = exists;
+    testreport::journal::SettingsChanged(*this);
+}
+
 void CTestSuiteLog::DUTInfoTID(const wchar_t* text)
 {
     m_DUTInfoTID.set(basic_sv_wrap<wchar_t>(text));
+    testreport::journal::SettingsChanged(*this);
 }
 
 void CTestSuiteLog::DUTInfoRoomNumber(const wchar_t* text)
 {
     m_DUTInfoRoomNumber.set(basic_sv_wrap<wchar_t>(text));
+    testreport::journal::SettingsChanged(*this);
 }
 
 void CTestSuiteLog::DUTInfoTestBed(const wchar_t* text)
 {
     m_DUTInfoTestBed.set(basic_sv_wrap<wchar_t>(text));
+    testreport::journal::SettingsChanged(*this);
 }
 
 void CTestSuiteLog::DUTInfoComments(const wchar_t* text)
 {
     m_DUTInfoComments.set(basic_sv_wrap<wchar_t>(text));
+    testreport::journal::SettingsChanged(*this);
 }
 
 std::string CTestSuiteLog::ReportHead() const

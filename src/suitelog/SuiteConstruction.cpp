@@ -3,6 +3,7 @@
 
 #include "platform/platform.h"
 #include "suitelog/FormatToBuffer.h"
+#include "testlog/RunJournal.h"
 
 #include <baseutil/Exceptions.h>
 #include <baseutil/TimeFormat.h>
@@ -110,6 +111,7 @@ CTestSuiteLog::CTestSuiteLog(const char* logName, const char* subPath, const cha
         RaiseTempDirectoryFailure(m_LogDirectoryName, platform::AlreadyExistsError());
     }
     m_TempDirectoryName.set(basic_sv_wrap<char>(platform::NarrowFromPath(temp)));
+    testreport::journal::SuiteStarted(*this);
 }
 
 void CTestSuiteLog::InitializeLogFileNames(basic_sv_wrap<char> logName)
@@ -125,6 +127,7 @@ void CTestSuiteLog::InitializeLogFileNames(basic_sv_wrap<char> logName)
 void CTestSuiteLog::SetOSVersion(const char* osVersion)
 {
     m_OSVersion.set(basic_sv_wrap<char>(osVersion));
+    testreport::journal::SettingsChanged(*this);
 }
 
 const char* CTestSuiteLog::GetStemDirectory() noexcept

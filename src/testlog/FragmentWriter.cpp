@@ -3,6 +3,7 @@
 
 #include "testlog/HtmlEscape.h"
 #include "testlog/ProcessLocks.h"
+#include "testlog/RunJournal.h"
 #include "testlog/SharedFile.h"
 #include "testlog/StreamFailure.h"
 
@@ -125,16 +126,27 @@ void CTestLog::Open()
 
 void CTestLog::Close()
 {
-    Guard guard(g_FragmentFileLock);
-    try
+    bool closedOwnFile = false;
+    std::int64_t size = -1;
     {
-        CloseLocked();
+        Guard guard(g_FragmentFileLock);
+        closedOwnFile = OpenFile() && m_OwnsFile;
+        if (closedOwnFile && testreport::journal::Active() &&
+            platform::FileSizeOf(OpenFile(), size))
+            size = -1;
+        try
+        {
+            CloseLocked();
+        }
+        catch (const std::ios_base::failure&)
+        {
+            m_FileFailed = true;
+            throw;
+        }
     }
-    catch (const std::ios_base::failure&)
-    {
-        m_FileFailed = true;
-        throw;
-    }
+    // Outside the fragment lock: the journal has a lock of its own.
+    if (closedOwnFile)
+        testreport::journal::RecordClosed(*this, size);
 }
 
 // A record that shares another record's handle only lets go of it. The owner first tells

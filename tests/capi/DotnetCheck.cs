@@ -76,6 +76,9 @@ internal static class DotnetCheck
             string[] lines = text.Split('\n');
             foreach (string line in expectedLines)
                 Expect(Array.IndexOf(lines, line) >= 0, "the report holds the line " + line);
+            string junit = suite.CreateJUnitFile();
+            ExpectEqual(Path.ChangeExtension(report, ".xml"), junit, "JUnit file beside the report");
+            Expect(File.Exists(junit), "the JUnit file exists at " + junit);
             suite.DeleteTempFiles();
             Expect(!Directory.Exists(Path.Combine(expectedDirectory, "temp")), "temporary files removed");
         }

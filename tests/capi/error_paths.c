@@ -1,6 +1,7 @@
 /* The C interface's failures as a C program sees them: every bad argument, a missing
- * record, a failed report and copy, the buffer rule for text out, the thread's error text,
- * and invalid UTF-8 in a DUT text. Each failure leaves the process and the suite usable.
+ * record, a failed report, JUnit file and copy, the buffer rule for text out, the thread's
+ * error text, and invalid UTF-8 in a DUT text. Each failure leaves the process and the
+ * suite usable.
  *
  * With the argument "documents-is-a-file" it checks only that creating a suite where the
  * Documents folder is a plain file (HOME prepared by the test) fails with TR_ETEMPDIR. */
@@ -173,6 +174,7 @@ static void check_failed_report(void)
     CHECK(remove(fragment) == 0);
     CHECK(tr_suite_create_report(suite) == TR_EIO);
     CHECK(strlen(tr_last_error()) > 0 && !starts_with(tr_last_error(), "tr_"));
+    CHECK(tr_suite_create_junit_file(fragment, sizeof fragment, &(size_t){0}, suite) == TR_EIO);
     CHECK(tr_suite_passed(&passed, suite) == TR_OK && passed == 1);
     tr_suite_free(suite);
 }
@@ -199,6 +201,18 @@ static void check_dut_replacement(void)
                  "B\xef\xbf\xbd"
                  "C\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"
                  "D\xe2\x82\xac<BR></DIV>") == 0);
+    {
+        /* The JUnit file stands beside the report: same name, ".xml". */
+        char junit[4096];
+        FILE* file;
+        CHECK(tr_suite_create_junit_file(junit, sizeof junit, &length, suite) == TR_OK);
+        CHECK(length == strlen(junit) && length == strlen(report) - 1);
+        CHECK(strncmp(junit, report, length - 3) == 0 && strcmp(junit + length - 4, ".xml") == 0);
+        file = fopen(junit, "r");
+        CHECK(file != NULL);
+        if (file)
+            fclose(file);
+    }
     CHECK(tr_suite_delete_temp_files(suite) == TR_OK);
     tr_suite_free(suite);
 }

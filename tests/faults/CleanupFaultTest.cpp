@@ -35,6 +35,8 @@ std::vector<fs::path> EntriesBelow(const fs::path& folder)
 TEST(CleanupFaults, EveryEntryThatCanBeRemovedIsRemoved)
 {
     constexpr unsigned kFragments = 6;
+    // The entries are the fragments and the sub-folder only: no run journal and lock.
+    testsupport::EnvGuard noJournal("ZK_RECOVERY_STATE", "0");
     // The fragments and the sub-folder with its file, removed in directory order, and the
     // temporary directory itself last.
     for (unsigned nth = 1; nth <= kFragments + 2; ++nth)

@@ -670,6 +670,9 @@ protected:
         return m_Documents.uniqueSubPath() + "/run" + std::to_string(++m_Runs);
     }
 
+    // The points are the core's calls; the run journal's writes, which survive every fault,
+    // are tried in JournalFaultTest.cpp.
+    testsupport::EnvGuard m_NoJournal{"ZK_RECOVERY_STATE", "0"};
     testsupport::DocumentsSandbox m_Documents;
     testsupport::TempDir m_Sources;
     fs::path m_Source;

@@ -1,5 +1,5 @@
 # cmake -P script: runs the GoogleTest sample as a user would and checks what it leaves.
-#   -DCASE=golden|threadsafe|repeat|shard|list|empty|failure
+#   -DCASE=golden|threadsafe|repeat|shard|list|empty|failure|crash
 #   -DSAMPLE=<program> -DEMULATOR=<runner, empty natively> -DWORK_DIR=<scratch folder>
 #   -DSOURCE_DIR=<repository> -DGOLDEN=<expected report>
 # The whole report is compared with the golden file after the run's own values (date
@@ -60,7 +60,9 @@ function(read_masked path out)
         "@DATE_STAMP@" text "${text}")
     string(REGEX MATCH "<STRONG>OPERATING SYSTEM</STRONG>: ([^<]*)<BR>" unused "${text}")
     set(os "${CMAKE_MATCH_1}")
-    if(EMULATOR)
+    if(NOT unused)
+        # A fragment has no summary.
+    elseif(EMULATOR)
         if(NOT os MATCHES "^Windows [0-9]+\\.[0-9]+ \\(build [0-9]+, x64\\)$")
             fail("OPERATING SYSTEM row '${os}' is not the Windows text")
         endif()
@@ -230,6 +232,27 @@ elseif(CASE STREQUAL "failure")
     if(reported LESS 0)
         fail("GoogleTest's own output is incomplete:\n${run_output}")
     endif()
+elseif(CASE STREQUAL "crash")
+    # Every message written before the crash is in the fragments of the temporary folder.
+    # A rooted sub-path puts the log directory into the scratch folder on either platform.
+    set(reports "${WORK_DIR}/reports")
+    set(subpath "${reports}")
+    if(EMULATOR)
+        execute_process(COMMAND winepath -w "${reports}" OUTPUT_VARIABLE subpath
+            OUTPUT_STRIP_TRAILING_WHITESPACE)
+    endif()
+    run_sample(--testreport "--testreport_path=${subpath}")
+    if(run_result EQUAL 0)
+        fail("the crashing program exited with 0")
+    endif()
+    expect_reports(0)
+    file(GLOB fragments "${reports}/*/temp/Test.*.html")
+    list(LENGTH fragments count)
+    if(NOT count EQUAL 3)
+        fail("${count} fragments instead of 3 (the suite, two tests): ${fragments}")
+    endif()
+    file(GLOB fragment "${reports}/*/temp/Test.3.html")
+    expect_golden("${fragment}")
 else()
     fail("unknown case")
 endif()

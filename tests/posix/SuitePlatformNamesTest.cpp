@@ -88,15 +88,17 @@ TEST(SuitePlatformNames, RefusedSecondRunNamesItsLogDirectoryAndSuccess)
 TEST(SuitePlatformNames, DestructionClosesEveryFragmentFile)
 {
     SuiteSite site;
-    const std::size_t before = OpenDescriptorCount();
+    const std::size_t beforeSuite = OpenDescriptorCount();
     {
         auto suite = site.Make();
+        // The suite itself holds its journal and its lock.
+        const std::size_t before = OpenDescriptorCount();
         for (int i = 0; i < 40; ++i)
             suite->AddTestLog("Open");
         EXPECT_EQ(before + 40, OpenDescriptorCount());
         TestSuiteLogInspector::Record(*suite, 3).Close();
     }
-    EXPECT_EQ(before, OpenDescriptorCount());
+    EXPECT_EQ(beforeSuite, OpenDescriptorCount());
 }
 
 TEST(SuitePlatformNames, RunThatWouldOverwriteAnEarlierReportFailsWithEexist)

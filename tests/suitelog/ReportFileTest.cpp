@@ -240,6 +240,9 @@ TEST_F(ReportFile, SecondReportRepeatsTheMetadataAndTheSameSections)
 
 TEST_F(ReportFile, ReportThatCannotBeOpenedThrowsAfterAddingItsMetadata)
 {
+    // Without the run's journal and lock, which Windows would not let go of while the run is
+    // alive, so that the log directory can be taken away.
+    EnvGuard noJournal("ZK_RECOVERY_STATE", "0");
     auto suite = m_Site.Make();
     AddThreeTests(*suite);
     fs::remove_all(suite->GetLogDirectoryName());

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -55,7 +56,12 @@ TEST(SuiteConstruction, LaysOutTheExampleRunBelowTheDocumentsFolder)
     EXPECT_EQ((logDirectory / "temp").string(), TestSuiteLogInspector::TempDirectoryName(suite));
     // Only the temporary directory and the levels above it exist: no report yet.
     EXPECT_EQ(1, std::distance(fs::directory_iterator(logDirectory), fs::directory_iterator()));
-    EXPECT_TRUE(fs::is_empty(logDirectory / "temp"));
+    // The temporary directory holds the run's journal and lock, and no fragment yet.
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(logDirectory / "temp"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"run.journal", "run.lock"}), names);
 }
 
 TEST(SuiteConstruction, FreshSuiteHoldsTheInitialFlags)

@@ -85,9 +85,14 @@ GTestReportListener::GTestReportListener(GTestReportOptions options) : m_Options
 {
 }
 
-// Writes nothing: a death test's child that calls exit() destroys the listener it
-// inherited, and the parent's records must stay as they are.
-GTestReportListener::~GTestReportListener() = default;
+// A suite log still held here belongs to a run that never reached its end: the program
+// called exit() during a test, or this is a death test's child, forked with the parent's
+// records, that calls exit(). Destroying it would close, and so touch, records that are
+// not this process's to finish; like a crash, it leaves every flushed line on disk.
+GTestReportListener::~GTestReportListener()
+{
+    static_cast<void>(m_Suite.release());
+}
 
 template <typename Action>
 void GTestReportListener::Guarded(Action action) noexcept

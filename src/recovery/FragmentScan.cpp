@@ -1,0 +1,126 @@
+// The fragment scanner. A fragment is an optional head line followed by message lines; a
+// message's text may hold line breaks, but never a raw "<" (it is escaped), so a message
+// ends where a line ends with "</DIV></DIV>" and begins with "<DIV".
+#include "recovery/FragmentScan.h"
+
+#include "platform/platform.h"
+#include "testlog/FragmentHead.h"
+
+#include <fstream>
+#include <string_view>
+
+namespace testreport::recovery
+{
+
+namespace
+{
+
+constexpr std::string_view kMessageEnd = "</DIV></DIV>";
+constexpr std::string_view kHeadEnd = "<HR></DIV>";
+constexpr std::string_view kLabelOpening = "<DIV class='label'>";
+
+bool EndsWith(std::string_view text, std::string_view end)
+{
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+void CountMessage(FragmentScan& scan, std::string_view firstLine)
+{
+    const std::size_t label = firstLine.find(kLabelOpening);
+    std::string_view name;
+    if (label != std::string_view::npos)
+    {
+        name = firstLine.substr(label + kLabelOpening.size());
+        name = name.substr(0, name.find("</DIV>"));
+    }
+    if (name == "FAIL")
+        ++scan.failures;
+    else if (name == "ABORT")
+        ++scan.aborts;
+    else if (name == "WARNING")
+        ++scan.warnings;
+    else if (name == "INFO")
+        ++scan.infos;
+    else
+        ++scan.unknowns;
+}
+
+} // namespace
+
+FragmentScan ScanFragment(const std::filesystem::path& fragment)
+{
+    std::ifstream in;
+    in.exceptions(std::ios::badbit);
+    in.open(fragment, std::ios::in | std::ios::binary);
+    if (!in)
+        throw std::ios_base::failure("cannot open " + platform::Utf8FromPath(fragment));
+
+    FragmentScan scan;
+    std::string line;
+    std::string message; // the first line of the message being read
+    bool inMessage = false;
+    bool first = true;
+    std::uint64_t offset = 0; // where `line` starts
+    while (std::getline(in, line))
+    {
+        const bool ended = !in.eof(); // getline found the line break
+        const std::uint64_t next = offset + line.size() + (ended ? 1 : 0);
+        std::string_view text(line);
+        if (platform::kTextModeUsesCrLf && ended && !text.empty() && text.back() == '\r')
+            text.remove_suffix(1);
+        if (!ended)
+        {
+            offset = next;
+            break;
+        }
+        if (first && !inMessage &&
+            text.substr(0, kFragmentHeadOpening.size()) == kFragmentHeadOpening)
+        {
+            if (text.substr(0, kFragmentHeadPrefix.size()) == kFragmentHeadPrefix &&
+                EndsWith(text, kHeadEnd))
+                scan.headName = std::string(
+                    text.substr(kFragmentHeadPrefix.size(),
+                                text.size() - kFragmentHeadPrefix.size() - kHeadEnd.size()));
+            scan.complete = next;
+        }
+        else if (!text.empty())
+        {
+            if (!inMessage)
+            {
+                message.assign(text);
+                inMessage = true;
+            }
+            if (EndsWith(text, kMessageEnd))
+            {
+                CountMessage(scan, message);
+                inMessage = false;
+                scan.complete = next;
+            }
+        }
+        else if (!inMessage)
+        {
+            scan.complete = next;
+        }
+        if (!text.empty())
+            first = false;
+        offset = next;
+    }
+    scan.size = offset;
+    if (scan.size > scan.complete)
+    {
+        // A torn head says nothing worth keeping; a torn message is shown as it stands.
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(scan.complete));
+        std::string rest(static_cast<std::size_t>(scan.size - scan.complete), '\0');
+        in.read(rest.data(), static_cast<std::streamsize>(rest.size()));
+        rest.resize(static_cast<std::size_t>(in.gcount()));
+        const std::string_view opening = kFragmentHeadOpening;
+        const bool tornHead = first && opening.substr(0, rest.size()) ==
+                                           std::string_view(rest).substr(0, opening.size());
+        if (!tornHead)
+            scan.torn = std::move(rest);
+    }
+    return scan;
+}
+
+} // namespace testreport::recovery

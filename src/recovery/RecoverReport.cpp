@@ -1,0 +1,496 @@
+// Rebuilding the report of a dead run: the run on disk is read into a suite log (settings,
+// metadata and records from the journal, records it does not know from their fragments),
+// what was lost is marked, and the normal report assembly writes the report.
+#include <testreport/TestSuiteLog.h>
+
+#include "platform/platform.h"
+#include "recovery/FragmentScan.h"
+#include "recovery/JournalFormat.h"
+#include "recovery/SuiteLogAccess.h"
+
+#include <baseutil/Exceptions.h>
+#include <baseutil/TimeFormat.h>
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace testreport::recovery;
+
+namespace
+{
+
+constexpr std::string_view kReportTail = "</DIV>\n</BODY></HTML>\n";
+constexpr const char* kUnfinishedText =
+    "The run ended here: the application stopped before this test finished.";
+constexpr const char* kEndedEarlyName = "Run ended early";
+constexpr const char* kEndedEarlyText =
+    "The run ended here: the application stopped before the suite finished.";
+
+[[noreturn]] void Fail(const std::string& message)
+{
+    throw CZKRunTimeException(message.c_str());
+}
+
+std::string ReadWhole(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::in | std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// True when the file ends as a finished report ends.
+bool EndsWithTail(const fs::path& report)
+{
+    std::ifstream in(report, std::ios::in | std::ios::binary);
+    if (!in)
+        return false;
+    std::string tail(kReportTail);
+    if (platform::kTextModeUsesCrLf)
+    {
+        std::string crlf;
+        for (const char c : tail)
+            crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        tail = crlf;
+    }
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < static_cast<std::streamoff>(tail.size()))
+        return false;
+    in.seekg(size - static_cast<std::streamoff>(tail.size()));
+    std::string end(tail.size(), '\0');
+    in.read(end.data(), static_cast<std::streamsize>(end.size()));
+    return in.gcount() == static_cast<std::streamsize>(end.size()) && end == tail;
+}
+
+// The positions n of the Test.n.html files in the temporary directory.
+std::vector<std::uint64_t> FragmentPositions(const fs::path& temp)
+{
+    std::vector<std::uint64_t> positions;
+    for (const fs::directory_entry& entry : fs::directory_iterator(temp))
+    {
+        const std::string name = platform::Utf8FromPath(entry.path().filename());
+        constexpr std::string_view prefix = "Test.";
+        constexpr std::string_view suffix = ".html";
+        if (name.size() <= prefix.size() + suffix.size() || name.compare(0, 5, prefix) != 0 ||
+            name.compare(name.size() - 5, 5, suffix) != 0)
+            continue;
+        const char* first = name.data() + prefix.size();
+        const char* last = name.data() + name.size() - suffix.size();
+        std::uint64_t position = 0;
+        const auto result = std::from_chars(first, last, position);
+        if (result.ec == std::errc() && result.ptr == last && position > 0 && *first != '0')
+            positions.push_back(position);
+    }
+    return positions;
+}
+
+// Keeps only whole UTF-8 characters: a message torn inside one ends before it.
+void DropTornCharacter(std::string& text)
+{
+    std::size_t start = text.size();
+    int back = 0;
+    while (start > 0 && back < 4 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80)
+    {
+        --start;
+        ++back;
+    }
+    if (start == 0)
+        return;
+    const auto lead = static_cast<unsigned char>(text[start - 1]);
+    const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (length > 1 && back + 1 < length)
+        text.erase(start - 1);
+}
+
+std::string WithoutCarriageReturns(std::string text)
+{
+    if (!platform::kTextModeUsesCrLf)
+        return text;
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            out += text[i];
+    }
+    return out;
+}
+
+// Files the recovery writes into the temporary directory for its own use; removed when the
+// report is done.
+class WorkFiles
+{
+public:
+    WorkFiles() = default;
+    WorkFiles(const WorkFiles&) = delete;
+    WorkFiles& operator=(const WorkFiles&) = delete;
+    ~WorkFiles()
+    {
+        for (const fs::path& file : m_Files)
+        {
+            std::error_code ignored;
+            fs::remove(file, ignored);
+        }
+    }
+    fs::path Add(fs::path file)
+    {
+        m_Files.push_back(file);
+        return file;
+    }
+
+private:
+    std::vector<fs::path> m_Files;
+};
+
+void CopyBytes(const fs::path& from, const fs::path& to, std::uint64_t count)
+{
+    std::ifstream in(from, std::ios::in | std::ios::binary);
+    std::ofstream out(to, std::ios::out | std::ios::binary | std::ios::trunc);
+    if (!out)
+        throw std::ios_base::failure("cannot create " + platform::Utf8FromPath(to));
+    std::vector<char> block(64 * 1024);
+    while (count > 0 && in)
+    {
+        const std::size_t piece =
+            static_cast<std::size_t>(std::min<std::uint64_t>(count, block.size()));
+        in.read(block.data(), static_cast<std::streamsize>(piece));
+        const std::streamsize got = in.gcount();
+        if (got <= 0)
+            break;
+        out.write(block.data(), got);
+        count -= static_cast<std::uint64_t>(got);
+    }
+    out.close();
+    if (!out)
+        throw std::ios_base::failure("cannot write " + platform::Utf8FromPath(to));
+}
+
+void CreateEmpty(const fs::path& file)
+{
+    std::ofstream out(file, std::ios::out | std::ios::binary | std::ios::trunc);
+    if (!out)
+        throw std::ios_base::failure("cannot create " + platform::Utf8FromPath(file));
+}
+
+CTestLog NewRecord(const std::string& name, const std::string& path, std::uint64_t position)
+{
+    return CTestLog(name.c_str(), path.c_str(), static_cast<int>(position));
+}
+
+void CountInto(CTestLog& record, std::uint32_t aborts, std::uint32_t failures,
+               std::uint32_t warnings, std::uint32_t infos, std::uint32_t unknowns)
+{
+    for (std::uint32_t i = 0; i < aborts; ++i)
+        record.IncrAborts();
+    for (std::uint32_t i = 0; i < failures; ++i)
+        record.IncrFailures();
+    for (std::uint32_t i = 0; i < warnings; ++i)
+        record.IncrWarnings();
+    for (std::uint32_t i = 0; i < infos; ++i)
+        record.IncrInfo();
+    for (std::uint32_t i = 0; i < unknowns; ++i)
+        record.IncrUnknowns();
+}
+
+void ApplyState(CTestLog& record, const RecordState& state)
+{
+    record.TestStatus(static_cast<TEST_STATUS>(state.status));
+    record.IsActualTest(state.isActualTest);
+    if (state.abortedByUser)
+        record.SetAbortedByUser();
+    CountInto(record, state.aborts, state.failures, state.warnings, state.infos, state.unknowns);
+    record.StartTime(ZkTimePoint());
+    record.StopTime(ZkTimePoint(std::chrono::seconds(state.durationSeconds)));
+}
+
+std::string PathText(const fs::path& path)
+{
+    return platform::NarrowFromPath(path);
+}
+
+class Recovery
+{
+public:
+    explicit Recovery(const std::string& logDirectory)
+        : m_LogDirectory(platform::PathFromNarrow(logDirectory)),
+          m_Temp(m_LogDirectory / platform::PathFromNarrow("temp"))
+    {
+    }
+
+    std::string Run()
+    {
+        std::error_code error;
+        if (!fs::is_directory(m_Temp, error))
+            Fail("No run to recover in " + platform::Utf8FromPath(m_LogDirectory) +
+                 ": it has no temporary directory.");
+        platform::FileLock lock;
+        if (lock.TryLock(PathText(m_Temp / platform::PathFromNarrow(std::string(kLockFileName))),
+                         false) == platform::LockHeldError())
+            Fail("The run in " + platform::Utf8FromPath(m_LogDirectory) + " is still alive.");
+
+        ReadJournal();
+        if (!m_NameFromJournal)
+        {
+            // Without the run's name, any finished report here is the run's: the clean-up
+            // may have removed the journal before it died.
+            for (const fs::directory_entry& entry : fs::directory_iterator(m_LogDirectory))
+            {
+                if (entry.path().extension() == ".html" && EndsWithTail(entry.path()))
+                    return PathText(entry.path());
+            }
+        }
+        const fs::path report =
+            m_LogDirectory / platform::PathFromNarrow(*m_Settings.logFileName + ".html");
+        if (EndsWithTail(report))
+            return PathText(report);
+
+        std::unique_ptr<CTestSuiteLog> suite = testreport::SuiteLogAccess::Recovered(
+            m_Settings, PathText(m_LogDirectory), PathText(m_Temp));
+        AddMetadata(*suite);
+        AddRecords(*suite);
+        suite->CreateReportFile();
+        // The JUnit file says what the report says; the report is what recovery promises,
+        // so a JUnit file that cannot be written does not fail it.
+        try
+        {
+            suite->CreateJUnitFile();
+        }
+        catch (const std::exception&)
+        {
+        }
+        return PathText(report);
+    }
+
+private:
+    void ReadJournal()
+    {
+        const fs::path file = m_Temp / platform::PathFromNarrow(std::string(kJournalFileName));
+        std::error_code error;
+        if (fs::exists(file, error))
+            m_Journal = ParseJournal(ReadWhole(file));
+        const fs::path lockFile = m_Temp / platform::PathFromNarrow(std::string(kLockFileName));
+        // The lock is taken before the journal is opened: a lock without journal is a journal
+        // that could not be created.
+        if (!m_Journal.present && fs::exists(lockFile, error))
+            m_Journal.broken = true;
+
+        if (m_Journal.settings && m_Journal.settings->logFileName)
+        {
+            m_Settings = *m_Journal.settings;
+            m_NameFromJournal = true;
+            return;
+        }
+        fs::path directory = m_LogDirectory;
+        if (!directory.has_filename())
+            directory = directory.parent_path();
+        const std::string stamp = platform::Utf8FromPath(directory.filename());
+        m_Settings = SuiteSettings();
+        m_Settings.logFileNameStem = "Recovered";
+        m_Settings.dateStamp = stamp;
+        m_Settings.logFileName = "Recovered - " + stamp;
+    }
+
+    void AddMetadata(CTestSuiteLog& suite)
+    {
+        // Each item's last line, in list order; a report that was being written when the run
+        // died added its two items, which the assembly below adds again.
+        std::map<std::uint64_t, std::size_t> byIndex;
+        for (std::size_t i = 0; i < m_Journal.meta.size(); ++i)
+            byIndex[m_Journal.meta[i].index] = i;
+        for (const auto& [index, line] : byIndex)
+        {
+            const MetaItem& item = m_Journal.meta[line];
+            if (m_Journal.reportStarted && line >= m_Journal.metaBeforeLastReport &&
+                ((index == m_Journal.lastReportMetaCount && item.name == "Log-Name") ||
+                 (index == m_Journal.lastReportMetaCount + 1 && item.name == "Test-Count")))
+                continue;
+            suite.AddMeta(item.name, item.content);
+        }
+        suite.AddMeta("Recovered",
+                      std::string(std::string_view(CurrentTimeToString("%Y-%m-%d %H:%M:%S"))));
+        if (!m_Journal.present && !m_Journal.broken)
+            suite.AddMeta("Recovered-Journal", "none: the run kept no journal");
+        else if (m_Journal.broken)
+            suite.AddMeta("Recovered-Journal",
+                          "broken: settings and records after its last line are rebuilt from "
+                          "the fragments");
+    }
+
+    fs::path FragmentPath(std::uint64_t position) const
+    {
+        return m_Temp / platform::PathFromNarrow("Test." + std::to_string(position) + ".html");
+    }
+
+    fs::path WorkPath(const std::string& name) const
+    {
+        return m_Temp / platform::PathFromNarrow("Recovered." + name + ".html");
+    }
+
+    void AddRecords(CTestSuiteLog& suite)
+    {
+        std::map<std::uint64_t, const RecordState*> known;
+        for (const RecordState& state : m_Journal.records)
+            known[state.position] = &state;
+        std::uint64_t count = known.empty() ? 0 : known.rbegin()->first;
+        for (const std::uint64_t position : FragmentPositions(m_Temp))
+            count = std::max(count, position);
+
+        bool unfinished = false;
+        for (std::uint64_t position = 1; position <= count; ++position)
+        {
+            const auto found = known.find(position);
+            const RecordState* state = found == known.end() ? nullptr : found->second;
+            const fs::path fragment = FragmentPath(position);
+            std::error_code error;
+            const bool exists = fs::exists(fragment, error);
+            std::int64_t size = 0;
+            if (exists && platform::FileSizeOf(PathText(fragment).c_str(), size))
+                size = 0;
+            // The last record is unfinished when the journal never saw it left or closed, or
+            // when its fragment grew past the size the journal noted then.
+            const bool grown = state && state->fragmentSize >= 0 && size > state->fragmentSize;
+            unfinished = position == count && (!state || grown);
+
+            if (unfinished)
+            {
+                testreport::SuiteLogAccess::AddRecord(suite, Unfinished(position, state, exists));
+            }
+            else if (state && exists)
+            {
+                CTestLog record = NewRecord(state->name.value_or(""), PathText(fragment), position);
+                ApplyState(record, *state);
+                testreport::SuiteLogAccess::AddRecord(suite, std::move(record));
+            }
+            else
+            {
+                testreport::SuiteLogAccess::AddRecord(suite, Unknown(position, state, exists));
+            }
+        }
+        if (!unfinished && !m_Journal.reportStarted)
+            testreport::SuiteLogAccess::AddRecord(suite, EndedEarly(count + 1));
+    }
+
+    // A record the journal does not know (or whose fragment is gone): its counters are
+    // counted from its messages, its name taken from its fragment head.
+    CTestLog Unknown(std::uint64_t position, const RecordState* state, bool exists)
+    {
+        FragmentScan scan;
+        fs::path fragment = FragmentPath(position);
+        if (exists)
+            scan = ScanFragment(fragment);
+        else
+            fragment = EmptyWorkFile(std::to_string(position));
+        CTestLog record = NewRecord(NameOf(position, state, scan), PathText(fragment), position);
+        if (state)
+        {
+            ApplyState(record, *state);
+            return record;
+        }
+        CountInto(record, scan.aborts, scan.failures, scan.warnings, scan.infos, scan.unknowns);
+        record.IsActualTest(true);
+        record.TestStatus(scan.aborts ? TS_ABORT : scan.failures ? TS_FAIL : TS_PASS);
+        return record;
+    }
+
+    // The record the run was inside when it died: aborted, with its torn message shown
+    // and a closing line that says where the run ended.
+    CTestLog Unfinished(std::uint64_t position, const RecordState* state, bool exists)
+    {
+        FragmentScan scan;
+        const fs::path fragment = FragmentPath(position);
+        if (exists)
+            scan = ScanFragment(fragment);
+        const fs::path work = m_Work.Add(WorkPath(std::to_string(position)));
+        if (exists)
+            CopyBytes(fragment, work, scan.complete);
+        else
+            CreateEmpty(work);
+
+        CTestLog record = NewRecord(NameOf(position, state, scan), PathText(work), position);
+        if (state)
+            ApplyState(record, *state);
+        else
+            CountInto(record, scan.aborts, scan.failures, scan.warnings, scan.infos, scan.unknowns);
+        record.IsActualTest(true);
+        record.TestStatus(TS_ABORT);
+        record.IncrAborts();
+        record.Open();
+        if (!scan.torn.empty())
+        {
+            std::string torn = WithoutCarriageReturns(scan.torn);
+            DropTornCharacter(torn);
+            record.Write(TS_ABORT, ("Incomplete message: " + torn).c_str());
+        }
+        record.Write(TS_ABORT, kUnfinishedText);
+        record.Close();
+        return record;
+    }
+
+    CTestLog EndedEarly(std::uint64_t position)
+    {
+        const fs::path work = m_Work.Add(WorkPath("end"));
+        CreateEmpty(work);
+        CTestLog record = NewRecord(kEndedEarlyName, PathText(work), position);
+        record.TestStatus(TS_ABORT);
+        record.IncrAborts();
+        record.Open();
+        record.GenerateTempHeader();
+        record.Write(TS_ABORT, kEndedEarlyText);
+        record.Close();
+        return record;
+    }
+
+    fs::path EmptyWorkFile(const std::string& name)
+    {
+        const fs::path work = m_Work.Add(WorkPath(name));
+        CreateEmpty(work);
+        return work;
+    }
+
+    static std::string NameOf(std::uint64_t position, const RecordState* state,
+                              const FragmentScan& scan)
+    {
+        if (state && state->name)
+            return *state->name;
+        if (scan.headName)
+            return *scan.headName;
+        return "Test " + std::to_string(position);
+    }
+
+    fs::path m_LogDirectory;
+    fs::path m_Temp;
+    JournalContents m_Journal;
+    SuiteSettings m_Settings;
+    bool m_NameFromJournal = false;
+    WorkFiles m_Work;
+};
+
+} // namespace
+
+std::string CTestSuiteLog::RecoverReport(const char* logDirectory)
+{
+    if (!logDirectory || !*logDirectory)
+        Fail("No log directory given to recover.");
+    try
+    {
+        Recovery recovery(logDirectory);
+        return recovery.Run();
+    }
+    catch (const CZKException&)
+    {
+        throw;
+    }
+    catch (const std::bad_alloc&)
+    {
+        throw;
+    }
+    catch (const std::exception& failure)
+    {
+        Fail(std::string("Recovery of ") + logDirectory + " failed: " + failure.what());
+    }
+}

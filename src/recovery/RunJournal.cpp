@@ -1,0 +1,312 @@
+// The run journal's writer and the registry that keys each journal by its suite log.
+#include "testlog/RunJournal.h"
+
+#include "platform/platform.h"
+#include "recovery/JournalFormat.h"
+#include "recovery/SuiteLogAccess.h"
+
+#include <testreport/TestSuiteLog.h>
+
+#include <atomic>
+#include <charconv>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testreport::journal
+{
+
+namespace
+{
+
+using recovery::RecordState;
+using recovery::SuiteSettings;
+using Guard = std::lock_guard<platform::ProcessLock>;
+
+bool JournalWanted()
+{
+    const char* value = std::getenv("ZK_RECOVERY_STATE");
+    return !(value && std::string_view(value) == "0");
+}
+
+std::string JoinPath(std::string_view directory, std::string_view name)
+{
+    std::string path(directory);
+    path += platform::kPathSeparator;
+    path += name;
+    return path;
+}
+
+// One suite's journal. Every write is one whole line (or a block of whole lines) in one
+// system write; after the first failure nothing more is written.
+class RunJournal
+{
+public:
+    bool Start(std::string_view tempDirectory, const SuiteSettings& settings)
+    {
+        m_TempDirectory = tempDirectory;
+        // A lock that cannot be taken leaves the run without liveness, not without journal.
+        m_RunLock.TryLock(JoinPath(tempDirectory, recovery::kLockFileName), true);
+        if (m_File.Open(JoinPath(tempDirectory, recovery::kJournalFileName)))
+        {
+            m_Broken = true;
+            return true;
+        }
+        Guard guard(m_Lock);
+        m_Settings = settings;
+        AppendLocked(std::string(recovery::kJournalHeader) + recovery::SuiteLine(settings));
+        return true;
+    }
+
+    const std::string& TempDirectory() const noexcept { return m_TempDirectory; }
+
+    void Settings(const SuiteSettings& settings)
+    {
+        Guard guard(m_Lock);
+        if (settings == m_Settings)
+            return;
+        m_Settings = settings;
+        AppendLocked(recovery::SuiteLine(settings));
+    }
+
+    void Append(const std::string& text)
+    {
+        Guard guard(m_Lock);
+        AppendLocked(text);
+    }
+
+    // The record's line, unless the journal holds the same state for it already and its
+    // file is closed (so that its fragment cannot have grown since). `fragmentSize` is -1
+    // when the file's size is still to be found.
+    bool RecordLine(const CTestLog& record, std::uint64_t position, std::string& lines,
+                    std::int64_t fragmentSize = -1)
+    {
+        RecordState state = RecordStateOf(record, position);
+        Guard guard(m_Lock);
+        if (m_Records.size() < position)
+            m_Records.resize(position);
+        RecordState& last = m_Records[position - 1];
+        if (!record.IsOpen() && last.position == position && last.SameAs(state))
+            return false;
+        state.fragmentSize = fragmentSize;
+        if (fragmentSize < 0 && platform::FileSizeOf(record.TestFileName(), state.fragmentSize))
+            state.fragmentSize = -1;
+        lines += recovery::RecordLine(state);
+        last = std::move(state);
+        return true;
+    }
+
+    void End() noexcept
+    {
+        Guard guard(m_Lock);
+        m_File.Close();
+        m_RunLock.Unlock();
+        m_Broken = true; // nothing more is written
+    }
+
+private:
+    void AppendLocked(std::string_view text)
+    {
+        if (m_Broken)
+            return;
+        if (!m_File.Append(text))
+            return;
+        // The failed write may have left part of a line: end it, then say why the journal
+        // stops here (when the file takes that much).
+        m_Broken = true;
+        m_File.Append("\n");
+        m_File.Append(recovery::kBrokenLine);
+    }
+
+    platform::ProcessLock m_Lock;
+    platform::AppendOnlyFile m_File;
+    platform::FileLock m_RunLock;
+    bool m_Broken = false;
+    std::string m_TempDirectory;
+    SuiteSettings m_Settings;
+    std::vector<RecordState> m_Records; // the last state written, by position - 1
+};
+
+struct Entry
+{
+    const CTestSuiteLog* suite;
+    std::shared_ptr<RunJournal> journal;
+};
+
+// The journals of the suite logs alive in the process. Records find theirs by the folder of
+// their fragment file, which is the suite's temporary directory.
+platform::ProcessLock g_RegistryLock;
+std::vector<Entry> g_Journals;
+std::atomic<std::size_t> g_JournalCount{0};
+
+std::shared_ptr<RunJournal> Find(const CTestSuiteLog& suite)
+{
+    if (g_JournalCount.load(std::memory_order_acquire) == 0)
+        return nullptr;
+    Guard guard(g_RegistryLock);
+    for (const Entry& entry : g_Journals)
+    {
+        if (entry.suite == &suite)
+            return entry.journal;
+    }
+    return nullptr;
+}
+
+// The n of ".../Test.n.html", and the folder before it; false for any other name.
+bool SplitFragmentPath(std::string_view path, std::string_view& folder, std::uint64_t& position)
+{
+    const std::size_t separator = path.find_last_of(platform::kPathSeparator);
+    if (separator == std::string_view::npos)
+        return false;
+    folder = path.substr(0, separator);
+    std::string_view name = path.substr(separator + 1);
+    constexpr std::string_view prefix = "Test.";
+    constexpr std::string_view suffix = ".html";
+    if (name.size() <= prefix.size() + suffix.size() || name.substr(0, prefix.size()) != prefix ||
+        name.substr(name.size() - suffix.size()) != suffix)
+        return false;
+    name = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    const auto result = std::from_chars(name.data(), name.data() + name.size(), position);
+    return result.ec == std::errc() && result.ptr == name.data() + name.size() && position > 0;
+}
+
+} // namespace
+
+void SuiteStarted(const CTestSuiteLog& suite) noexcept
+{
+    try
+    {
+        if (!JournalWanted())
+            return;
+        auto journal = std::make_shared<RunJournal>();
+        journal->Start(SuiteLogAccess::TempDirectory(suite), SuiteLogAccess::Settings(suite));
+        Guard guard(g_RegistryLock);
+        g_Journals.push_back({&suite, std::move(journal)});
+        g_JournalCount.store(g_Journals.size(), std::memory_order_release);
+    }
+    catch (...)
+    {
+        // Out of memory: the run goes on without a journal.
+    }
+}
+
+void SettingsChanged(const CTestSuiteLog& suite) noexcept
+{
+    try
+    {
+        if (const auto journal = Find(suite))
+            journal->Settings(SuiteLogAccess::Settings(suite));
+    }
+    catch (...)
+    {
+    }
+}
+
+void MetaAdded(const CTestSuiteLog& suite, std::size_t index, const std::string& name,
+               const std::string& content) noexcept
+{
+    try
+    {
+        if (const auto journal = Find(suite))
+            journal->Append(recovery::MetaLine({index, name, content}));
+    }
+    catch (...)
+    {
+    }
+}
+
+void RecordLeft(const CTestSuiteLog& suite, const CTestLog& record) noexcept
+{
+    try
+    {
+        const auto journal = Find(suite);
+        if (!journal)
+            return;
+        std::string line;
+        if (journal->RecordLine(record, SuiteLogAccess::Tests(suite).size(), line))
+            journal->Append(line);
+    }
+    catch (...)
+    {
+    }
+}
+
+bool Active() noexcept
+{
+    return g_JournalCount.load(std::memory_order_acquire) != 0;
+}
+
+void RecordClosed(const CTestLog& record, std::int64_t fragmentSize) noexcept
+{
+    if (g_JournalCount.load(std::memory_order_acquire) == 0)
+        return;
+    try
+    {
+        const char* path = record.TestFileName();
+        std::string_view folder;
+        std::uint64_t position = 0;
+        if (!path || !SplitFragmentPath(path, folder, position))
+            return;
+        std::shared_ptr<RunJournal> journal;
+        {
+            Guard guard(g_RegistryLock);
+            for (const Entry& entry : g_Journals)
+            {
+                if (entry.journal->TempDirectory() == folder)
+                    journal = entry.journal;
+            }
+        }
+        std::string line;
+        if (journal && journal->RecordLine(record, position, line, fragmentSize))
+            journal->Append(line);
+    }
+    catch (...)
+    {
+    }
+}
+
+void ReportStarted(const CTestSuiteLog& suite) noexcept
+{
+    try
+    {
+        const auto journal = Find(suite);
+        if (!journal)
+            return;
+        journal->Settings(SuiteLogAccess::Settings(suite));
+        // One write for the whole block: a death inside it tears at most its last line.
+        std::string lines;
+        const std::vector<CTestLog>& tests = SuiteLogAccess::Tests(suite);
+        for (std::size_t i = 0; i < tests.size(); ++i)
+            journal->RecordLine(tests[i], i + 1, lines);
+        lines += recovery::ReportLine(SuiteLogAccess::MetaCount(suite));
+        journal->Append(lines);
+    }
+    catch (...)
+    {
+    }
+}
+
+void SuiteEnded(const CTestSuiteLog& suite) noexcept
+{
+    std::shared_ptr<RunJournal> journal;
+    {
+        Guard guard(g_RegistryLock);
+        for (auto it = g_Journals.begin(); it != g_Journals.end(); ++it)
+        {
+            if (it->suite == &suite)
+            {
+                journal = std::move(it->journal);
+                g_Journals.erase(it);
+                break;
+            }
+        }
+        g_JournalCount.store(g_Journals.size(), std::memory_order_release);
+    }
+    if (journal)
+        journal->End();
+}
+
+} // namespace testreport::journal

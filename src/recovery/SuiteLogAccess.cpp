@@ -1,0 +1,116 @@
+// Reading and filling a suite log's private members for the journal and the recovery.
+#include "recovery/SuiteLogAccess.h"
+
+namespace testreport
+{
+
+namespace
+{
+
+recovery::OptionalText TextOf(const CSafeString& text)
+{
+    if (!text.get())
+        return std::nullopt;
+    return std::string(std::string_view(text));
+}
+
+basic_sv_wrap<char> ViewOf(const recovery::OptionalText& text)
+{
+    return text ? basic_sv_wrap<char>(*text) : basic_sv_wrap<char>();
+}
+
+} // namespace
+
+recovery::SuiteSettings SuiteLogAccess::Settings(const CTestSuiteLog& suite)
+{
+    recovery::SuiteSettings s;
+    s.logFileName = TextOf(suite.m_LogFileName);
+    s.logFileNameStem = TextOf(suite.m_LogFileNameStem);
+    s.dateStamp = TextOf(suite.m_LogFileNameDateStamp);
+    s.applicationName = TextOf(suite.m_ApplicationName);
+    s.suiteName = TextOf(suite.m_SuiteName);
+    s.osVersion = TextOf(suite.m_OSVersion);
+    s.dutInfoExists = suite.m_DUTInfoExists;
+    s.dutInfoTID = TextOf(suite.m_DUTInfoTID);
+    s.dutInfoRoomNumber = TextOf(suite.m_DUTInfoRoomNumber);
+    s.dutInfoTestBed = TextOf(suite.m_DUTInfoTestBed);
+    s.dutInfoComments = TextOf(suite.m_DUTInfoComments);
+    s.releaseBuild = suite.m_ReleaseBuild;
+    s.hasTestsToRun = suite.m_HasTestsToRun;
+    s.abortedByUser = suite.m_AbortedByUser;
+    s.phase = static_cast<std::uint32_t>(suite.m_TestSuitePhase);
+    s.vifFileName = TextOf(suite.m_VifFileName);
+    return s;
+}
+
+std::string_view SuiteLogAccess::TempDirectory(const CTestSuiteLog& suite)
+{
+    return suite.m_TempDirectoryName;
+}
+
+std::size_t SuiteLogAccess::MetaCount(const CTestSuiteLog& suite)
+{
+    return suite.m_MetaTags->size();
+}
+
+const std::vector<CTestLog>& SuiteLogAccess::Tests(const CTestSuiteLog& suite)
+{
+    return *suite.m_Tests;
+}
+
+std::unique_ptr<CTestSuiteLog> SuiteLogAccess::Recovered(const recovery::SuiteSettings& s,
+                                                         const std::string& logDirectory,
+                                                         const std::string& tempDirectory)
+{
+    std::unique_ptr<CTestSuiteLog> suite(new CTestSuiteLog());
+    suite->m_LogDirectoryName.set(basic_sv_wrap<char>(logDirectory));
+    suite->m_TempDirectoryName.set(basic_sv_wrap<char>(tempDirectory));
+    suite->m_LogFileName.set(ViewOf(s.logFileName));
+    suite->m_LogFileNameStem.set(ViewOf(s.logFileNameStem));
+    suite->m_LogFileNameDateStamp.set(ViewOf(s.dateStamp));
+    suite->m_SuiteName.set(ViewOf(s.suiteName));
+    suite->m_OSVersion.set(ViewOf(s.osVersion));
+    suite->m_DUTInfoExists = s.dutInfoExists;
+    suite->m_ReleaseBuild = s.releaseBuild;
+    suite->m_HasTestsToRun = s.hasTestsToRun;
+    suite->m_DUTInfoTID.set(ViewOf(s.dutInfoTID));
+    suite->m_DUTInfoRoomNumber.set(ViewOf(s.dutInfoRoomNumber));
+    suite->m_DUTInfoTestBed.set(ViewOf(s.dutInfoTestBed));
+    suite->m_DUTInfoComments.set(ViewOf(s.dutInfoComments));
+    suite->m_ApplicationName.set(ViewOf(s.applicationName));
+    suite->m_AbortedByUser = s.abortedByUser;
+    suite->m_TestSuitePhase = static_cast<ETestSuitePhase>(s.phase);
+    suite->m_VifFileName.set(ViewOf(s.vifFileName));
+    return suite;
+}
+
+void SuiteLogAccess::AddRecord(CTestSuiteLog& suite, CTestLog&& record)
+{
+    suite.m_Tests->push_back(std::move(record));
+}
+
+recovery::RecordState RecordStateOf(const CTestLog& record, std::uint64_t position)
+{
+    recovery::RecordState state;
+    state.position = position;
+    if (const char* name = record.TestName())
+        state.name = std::string(name);
+    state.status = record.TestStatus();
+    state.aborts = record.AbortCount();
+    state.failures = record.FailureCount();
+    state.warnings = record.WarningCount();
+    state.infos = record.InfoCount();
+    state.unknowns = record.UnknownCount();
+    state.durationSeconds = record.GetTestDuration();
+    state.isActualTest = record.IsActualTest();
+    state.abortedByUser = record.IsAbortedByUser();
+    return state;
+}
+
+} // namespace testreport
+
+CTestSuiteLog::CTestSuiteLog()
+    : m_Tests(std::make_unique<std::vector<CTestLog>>()),
+      m_MetaTags(std::make_unique<std::vector<CSafeString>>())
+{
+}

@@ -1,0 +1,132 @@
+// The report options of a GoogleTest program: environment, command line, which wins, and
+// which arguments are taken out of argv.
+#include <testreport/gtest/GTestReport.h>
+
+#include "support/Sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct OptionsCase
+{
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> environment;
+    std::vector<std::string> arguments;
+    bool on;
+    const char* logName;
+    const char* subPath;
+    const char* folderName;
+    std::vector<std::string> remaining;
+};
+
+const char* const kVariables[] = {"TESTREPORT", "TESTREPORT_NAME", "TESTREPORT_PATH",
+                                  "TESTREPORT_FOLDER"};
+
+TEST(GTestReportOptions, EnvironmentAndCommandLineWithTheCommandLineWinning)
+{
+    const OptionsCase cases[] = {
+        {"nothing set: off, with the defaults",
+         {},
+         {"hub_tests", "--gtest_filter=Hub.*"},
+         false,
+         "hub_tests",
+         "GoogleTest",
+         "",
+         {"hub_tests", "--gtest_filter=Hub.*"}},
+        {"--testreport switches on and is taken out",
+         {},
+         {"hub_tests", "--testreport", "--gtest_repeat=2"},
+         true,
+         "hub_tests",
+         "GoogleTest",
+         "",
+         {"hub_tests", "--gtest_repeat=2"}},
+        {"every flag, each taken out",
+         {},
+         {"hub_tests", "--testreport=1", "--testreport_name=Nightly", "--testreport_path=CI\\Linux",
+          "--testreport_folder=Lab 2"},
+         true,
+         "Nightly",
+         "CI\\Linux",
+         "Lab 2",
+         {"hub_tests"}},
+        {"the environment alone",
+         {{"TESTREPORT", "1"},
+          {"TESTREPORT_NAME", "Nightly"},
+          {"TESTREPORT_PATH", "CI"},
+          {"TESTREPORT_FOLDER", "Lab"}},
+         {"hub_tests"},
+         true,
+         "Nightly",
+         "CI",
+         "Lab",
+         {"hub_tests"}},
+        {"flags win over the environment",
+         {{"TESTREPORT", "1"}, {"TESTREPORT_NAME", "FromEnvironment"}},
+         {"hub_tests", "--testreport=off", "--testreport_name=FromFlag"},
+         false,
+         "FromFlag",
+         "GoogleTest",
+         "",
+         {"hub_tests"}},
+        {"off words in any case; empty variables count as unset",
+         {{"TESTREPORT", "FALSE"}, {"TESTREPORT_NAME", ""}},
+         {"hub_tests"},
+         false,
+         "hub_tests",
+         "GoogleTest",
+         "",
+         {"hub_tests"}},
+        {"look-alikes stay for GoogleTest",
+         {},
+         {"hub_tests", "--testreportx", "-testreport", "--testreport_name", "--gtest_brief=1"},
+         false,
+         "hub_tests",
+         "GoogleTest",
+         "",
+         {"hub_tests", "--testreportx", "-testreport", "--testreport_name", "--gtest_brief=1"}},
+        {"the program's file name without folder and extension",
+         {},
+         {"/opt/tests/hub_tests.exe", "--testreport"},
+         true,
+         "hub_tests",
+         "GoogleTest",
+         "",
+         {"/opt/tests/hub_tests.exe"}},
+    };
+    for (const OptionsCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<std::unique_ptr<testsupport::EnvGuard>> guards;
+        for (const char* name : kVariables)
+            guards.push_back(std::make_unique<testsupport::EnvGuard>(name, std::nullopt));
+        for (const auto& [name, value] : c.environment)
+            guards.push_back(std::make_unique<testsupport::EnvGuard>(name, value));
+
+        std::vector<std::string> storage = c.arguments;
+        std::vector<char*> argv;
+        for (std::string& argument : storage)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        int argc = static_cast<int>(storage.size());
+
+        testreport::GTestReportOptions options;
+        EXPECT_EQ(c.on, testreport::ReadGTestReportOptions(&argc, argv.data(), options));
+        EXPECT_EQ(c.logName, options.logName);
+        EXPECT_EQ(c.subPath, options.subPath);
+        EXPECT_EQ(c.folderName, options.folderName);
+        EXPECT_EQ("hub_tests (GoogleTest)", options.applicationName);
+        const std::vector<std::string> remaining(argv.begin(), argv.begin() + argc);
+        EXPECT_EQ(c.remaining, remaining);
+        EXPECT_EQ(nullptr, argv[static_cast<std::size_t>(argc)]);
+    }
+}
+
+} // namespace
