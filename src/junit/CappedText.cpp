@@ -61,10 +61,11 @@ CappedText::CappedText(std::size_t cap, std::string escapedReportName)
     Reset(cap);
 }
 
-void CappedText::Reset(std::size_t cap) noexcept
+void CappedText::Reset(std::size_t cap, bool countOnly) noexcept
 {
     Clear();
     m_Cap = cap;
+    m_CountOnly = countOnly;
     const std::size_t reserve = std::min(cap, kNoteFrame + m_ReportName.size());
     m_HeadCap = (cap - reserve) / 2;
     m_TailCap = cap - reserve - m_HeadCap;
@@ -80,18 +81,50 @@ void CappedText::Clear() noexcept
 
 void CappedText::Append(std::string_view escaped)
 {
+    if (m_CountOnly)
+    {
+        m_Dropped += escaped.size();
+        return;
+    }
     (m_HeadClosed ? m_Tail : m_Head).Append(escaped);
     Settle();
 }
 
 std::size_t CappedText::AppendEscaping(std::string_view raw, bool last)
 {
+    if (m_CountOnly)
+    {
+        m_Scratch.Clear();
+        std::size_t left = 0;
+        m_Scratch.SetEnd(EscapeXml(m_Scratch.Extend(EscapedRoom(raw.size())), raw, XmlContext::Text,
+                                   last, left));
+        m_Dropped += m_Scratch.Size();
+        return left;
+    }
     TextBuffer& target = m_HeadClosed ? m_Tail : m_Head;
     std::size_t left = 0;
     target.SetEnd(
         EscapeXml(target.Extend(EscapedRoom(raw.size())), raw, XmlContext::Text, last, left));
     Settle();
     return left;
+}
+
+void CappedText::AppendLine(std::string_view prefix, std::string_view raw)
+{
+    TextBuffer& target = m_CountOnly ? m_Scratch : m_HeadClosed ? m_Tail : m_Head;
+    if (m_CountOnly)
+        m_Scratch.Clear();
+    char* out = target.Extend(prefix.size() + EscapedRoom(raw.size()) + 1);
+    if (!prefix.empty())
+        std::memcpy(out, prefix.data(), prefix.size());
+    std::size_t left = 0;
+    out = EscapeXml(out + prefix.size(), raw, XmlContext::Text, true, left);
+    *out++ = '\n';
+    target.SetEnd(out);
+    if (m_CountOnly)
+        m_Dropped += m_Scratch.Size();
+    else
+        Settle();
 }
 
 // After an append: a head past its share passes its end to the tail, and a tail far past

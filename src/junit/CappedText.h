@@ -52,11 +52,15 @@ public:
     // Escapes `raw` as element content straight into the text (AppendXmlEscaped, with its
     // return value: the bytes of a sequence cut off at the end, unless `last`).
     std::size_t AppendEscaping(std::string_view raw, bool last);
+    // `prefix` (escaped already), then `raw` escaped whole, then a line feed.
+    void AppendLine(std::string_view prefix, std::string_view raw);
     std::uint64_t Size() const noexcept { return m_Head.Size() + m_Tail.Size() + m_Dropped; }
     bool Empty() const noexcept { return Size() == 0; }
     void Clear() noexcept;
-    // Clears the text and sets a new cap; the buffers keep their storage.
-    void Reset(std::size_t cap) noexcept;
+    // Clears the text and sets a new cap; the buffers keep their storage. With `countOnly`
+    // the text is only measured (for a body that can only become the cut note): WriteTo
+    // must not be called then.
+    void Reset(std::size_t cap, bool countOnly = false) noexcept;
 
     // Writes the text, or its head, the cut note and its tail when it exceeds the cap, and
     // returns the number of bytes written (never more than the cap).
@@ -76,6 +80,8 @@ private:
     bool m_HeadClosed = false;
     TextBuffer m_Tail;
     std::uint64_t m_Dropped = 0;
+    bool m_CountOnly = false;
+    TextBuffer m_Scratch; // where text that is only measured is escaped
 };
 
 } // namespace testreport::junit

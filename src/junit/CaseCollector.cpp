@@ -39,14 +39,14 @@ std::string_view LabelPrefix(MessageKind kind)
 } // namespace
 
 CaseCollector::CaseCollector(std::size_t errorCap, const std::string& escapedReportName)
-    : m_Output(0, escapedReportName), m_Errors(errorCap, escapedReportName)
+    : m_ErrorCap(errorCap), m_Output(0, escapedReportName), m_Errors(errorCap, escapedReportName)
 {
 }
 
-void CaseCollector::Start(std::size_t outputCap, bool wantErrors)
+void CaseCollector::Start(std::size_t outputCap, bool wantErrors, bool measureOnly)
 {
-    m_Output.Reset(outputCap);
-    m_Errors.Clear();
+    m_Output.Reset(outputCap, measureOnly);
+    m_Errors.Reset(m_ErrorCap, measureOnly);
     m_WantErrors = wantErrors;
     m_InError = false;
     m_Capturing = false;
@@ -122,6 +122,20 @@ void CaseCollector::EndMessage()
     }
     m_InError = false;
     m_Capturing = false;
+}
+
+// The usual message, written as one line in one step; error lines, and the message whose
+// first line becomes the message attribute, take the general way.
+void CaseCollector::WholeMessage(MessageKind kind, std::string_view text)
+{
+    const bool capture =
+        !m_FirstFailure && (kind == MessageKind::Fail || kind == MessageKind::Abort);
+    if (capture || (m_WantErrors && IsErrorStyle(kind)))
+    {
+        MessageHandler::WholeMessage(kind, text);
+        return;
+    }
+    m_Output.AppendLine(LabelPrefix(kind), text);
 }
 
 } // namespace testreport::junit

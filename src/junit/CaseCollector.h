@@ -22,11 +22,13 @@ public:
     CaseCollector(std::size_t errorCap, const std::string& escapedReportName);
 
     // Starts a record: system-out capped at `outputCap`; error text only when `wantErrors`.
-    void Start(std::size_t outputCap, bool wantErrors);
+    // With `measureOnly` both bodies are only measured: they can only become cut notes.
+    void Start(std::size_t outputCap, bool wantErrors, bool measureOnly = false);
 
     void BeginMessage(MessageKind kind) override;
     void MessageText(std::string_view text) override;
     void EndMessage() override;
+    void WholeMessage(MessageKind kind, std::string_view text) override;
 
     CappedText& Output() { return m_Output; }
     CappedText& Errors() { return m_Errors; }
@@ -37,6 +39,7 @@ public:
 private:
     void Append(std::string_view escaped);
 
+    std::size_t m_ErrorCap;
     CappedText m_Output;
     CappedText m_Errors;
     bool m_WantErrors = false;

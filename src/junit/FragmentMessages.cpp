@@ -350,14 +350,12 @@ bool MessageParser::TakeWholeMessage(const char*& p, const char* end)
         close[kMessageClosing.size()] != '\n')
         return false;
 
-    Begin(kind);
     const std::size_t length = static_cast<std::size_t>(close - content);
     const void* firstAmp = std::memchr(content, '&', length);
+    p = close + kMessageClosing.size() + 1;
     if (!firstAmp)
     {
-        Text(std::string_view(content, length));
-        End();
-        p = close + kMessageClosing.size() + 1;
+        m_Handler->WholeMessage(kind, std::string_view(content, length));
         return true;
     }
     // Undoing the escaping only shortens the text.
@@ -387,9 +385,8 @@ bool MessageParser::TakeWholeMessage(const char*& p, const char* end)
     }
     std::memcpy(out, run, static_cast<std::size_t>(close - run));
     out += close - run;
-    Text(std::string_view(m_Decoded.data(), static_cast<std::size_t>(out - m_Decoded.data())));
-    End();
-    p = close + kMessageClosing.size() + 1;
+    m_Handler->WholeMessage(
+        kind, std::string_view(m_Decoded.data(), static_cast<std::size_t>(out - m_Decoded.data())));
     return true;
 }
 

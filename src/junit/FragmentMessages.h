@@ -37,6 +37,14 @@ public:
     virtual void BeginMessage(MessageKind kind) = 0;
     virtual void MessageText(std::string_view text) = 0;
     virtual void EndMessage() = 0;
+    // A message whose text came whole: the same as the three calls above.
+    virtual void WholeMessage(MessageKind kind, std::string_view text)
+    {
+        BeginMessage(kind);
+        if (!text.empty())
+            MessageText(text);
+        EndMessage();
+    }
 
 protected:
     ~MessageHandler() = default;

@@ -8,6 +8,7 @@
 
 #include <testreport/TestStatus.h>
 
+#include <algorithm>
 #include <fstream>
 #include <ios>
 #include <optional>
@@ -51,7 +52,7 @@ void LimitCharacters(std::string& escaped, std::size_t chars)
             return;
         }
         if (escaped[at] == '&')
-            at = escaped.find(';', at) + 1;
+            at = std::min(escaped.size(), escaped.find(';', at) + 1);
         else
             for (++at; at < escaped.size() && (escaped[at] & 0xC0) == 0x80; ++at)
             {
@@ -261,7 +262,10 @@ void Writer::WriteCase(const CTestLog& record, const PlannedCase& planned)
     const bool failing = planned.verdict != Verdict::Pass;
     // A failed section's lines are shown in the suite's system-out; its case holds the error.
     const bool wantOutput = planned.verdict != Verdict::Section;
-    m_Collector.Start(failing ? kFailingOutputCap : kPassingOutputCap, failing);
+    // Once the file is full up to what the later cases need, every body is a cut note,
+    // and the fragment is only measured.
+    const bool full = m_Written + m_ReserveAfter[index] >= kFileCap;
+    m_Collector.Start(failing ? kFailingOutputCap : kPassingOutputCap, failing, full);
     ReadFragment(record);
 
     std::string open = "    <testcase classname=\"" + m_ClassName + "\" name=\"" + planned.name +
@@ -327,11 +331,13 @@ void Writer::WriteSuiteOutput()
             Emit("    <system-out>");
             opened = true;
         }
-        m_Collector.Start(
-            planned.verdict == Verdict::Section ? kFailingOutputCap : kPassingOutputCap, false);
+        m_SectionReserve -= std::min<std::uint64_t>(m_SectionReserve, planned.name.size() + 200);
+        const bool full = m_Written + planned.name.size() + 1 + m_SectionReserve + 200 >= kFileCap;
+        m_Collector.Start(planned.verdict == Verdict::Section ? kFailingOutputCap
+                                                              : kPassingOutputCap,
+                          false, full);
         ReadFragment(m_Records[i]);
         Emit(planned.name + "\n");
-        m_SectionReserve -= std::min<std::uint64_t>(m_SectionReserve, planned.name.size() + 200);
         EmitBody(m_Collector.Output(), m_SectionReserve + 200);
     }
     if (opened)

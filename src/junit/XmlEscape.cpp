@@ -43,24 +43,28 @@ std::uint64_t LoadWord(const unsigned char* data)
     return word;
 }
 
-// Whether some byte of the word is zero (the classic bit trick; exact in the any-byte sense).
-constexpr bool HasZeroByte(std::uint64_t word)
+// The high bit of each byte of the word that is zero (exact for the question whether there
+// is one; the classic bit trick).
+constexpr std::uint64_t ZeroBytes(std::uint64_t word)
 {
-    return ((word - kOnes) & ~word & kHighs) != 0;
+    return (word - kOnes) & ~word & kHighs;
 }
 
 // Conservative: true when a byte of the word is below 0x20, at or above 0x80, or one of the
-// characters that are escaped in the context. False means all eight bytes are plain.
-bool MayNeedEscaping(std::uint64_t word, XmlContext context)
+// characters that are escaped in the context. False means all eight bytes are plain. One
+// test of all the conditions, without a branch for each.
+template <XmlContext context>
+bool MayNeedEscaping(std::uint64_t word)
 {
-    if ((word & kHighs) != 0)
-        return true;
-    if (((word - kOnes * 0x20) & ~word & kHighs) != 0) // a byte below 0x20
-        return true;
+    const std::uint64_t high = word & kHighs;
+    const std::uint64_t control = (word - kOnes * 0x20) & ~word & kHighs; // exact once no high bit
+    const std::uint64_t ampersand = ZeroBytes(word ^ (kOnes * '&'));
     // "<" (0x3C) and ">" (0x3E) differ in one bit, and no other byte has 0x3E with that bit set.
-    if (HasZeroByte(word ^ (kOnes * '&')) || HasZeroByte((word | (kOnes * 0x02)) ^ (kOnes * '>')))
-        return true;
-    return context == XmlContext::Attribute && HasZeroByte(word ^ (kOnes * '"'));
+    const std::uint64_t angle = ZeroBytes((word | (kOnes * 0x02)) ^ (kOnes * '>'));
+    std::uint64_t any = high | control | ampersand | angle;
+    if constexpr (context == XmlContext::Attribute)
+        any |= ZeroBytes(word ^ (kOnes * '"'));
+    return any != 0;
 }
 
 // An escape padded to eight bytes, so that it is stored with one fixed-size copy.
@@ -136,12 +140,11 @@ Lead LeadOf(unsigned char c)
     return {0, 0, 0};
 }
 
-} // namespace
-
-char* EscapeXml(char* out, std::string_view text, XmlContext context, bool last, std::size_t& left)
+template <XmlContext context>
+char* EscapeIn(char* out, std::string_view text, bool last, std::size_t& left)
 {
     left = 0;
-    const bool inText = context == XmlContext::Text;
+    constexpr bool inText = context == XmlContext::Text;
     const std::array<bool, 256>& plain = inText ? kPlainText : kPlainAttribute;
     const std::array<Escape, 128>& escapes = inText ? kTextEscapes : kAttributeEscapes;
     const auto* const data = reinterpret_cast<const unsigned char*>(text.data());
@@ -153,7 +156,7 @@ char* EscapeXml(char* out, std::string_view text, XmlContext context, bool last,
         while (i + 8 <= size)
         {
             const std::uint64_t word = LoadWord(data + i);
-            if (MayNeedEscaping(word, context))
+            if (MayNeedEscaping<context>(word))
                 break;
             std::memcpy(out, &word, sizeof word);
             out += 8;
@@ -214,6 +217,14 @@ char* EscapeXml(char* out, std::string_view text, XmlContext context, bool last,
         i += valid;
     }
     return out;
+}
+
+} // namespace
+
+char* EscapeXml(char* out, std::string_view text, XmlContext context, bool last, std::size_t& left)
+{
+    return context == XmlContext::Text ? EscapeIn<XmlContext::Text>(out, text, last, left)
+                                       : EscapeIn<XmlContext::Attribute>(out, text, last, left);
 }
 
 std::size_t AppendXmlEscaped(std::string& out, std::string_view text, XmlContext context, bool last)
