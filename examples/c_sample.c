@@ -1,6 +1,5 @@
 /* The sample test application in C: records the same simulated suite as sample_suite.cpp
  * through the C interface, writes the HTML report and prints where it is. */
-#include "c_operating_system.h"
 
 #include <testreport/testreport.h>
 
@@ -128,8 +127,9 @@ static int record_suite(tr_suite* suite)
     char os_text[256];
     int setup = 0;
     size_t i;
+    size_t os_length = 0;
 
-    operating_system_text(os_text, sizeof os_text);
+    TRY(tr_os_text(os_text, sizeof os_text, &os_length));
     TRY(tr_suite_set_suite_name(suite, "Hub power and reset tests"));
     TRY(tr_suite_set_os_version(suite, os_text));
     TRY(tr_suite_set_dut_info_exists(suite, 1));

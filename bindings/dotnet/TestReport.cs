@@ -75,6 +75,8 @@ namespace TestReport
         [DllImport(Library, CallingConvention = Cdecl)] internal static extern long tr_now();
         [DllImport(Library, CallingConvention = Cdecl)] internal static extern int tr_cleanup();
         [DllImport(Library, CallingConvention = Cdecl)]
+        internal static extern int tr_os_text(byte[] buf, UIntPtr cap, out UIntPtr len);
+        [DllImport(Library, CallingConvention = Cdecl)]
         internal static extern int tr_stem_directory(byte[] buf, UIntPtr cap, out UIntPtr len);
         [DllImport(Library, CallingConvention = Cdecl)]
         internal static extern int tr_recover_report(byte[] buf, UIntPtr cap, out UIntPtr len, byte[] logDirectory);
@@ -235,6 +237,12 @@ namespace TestReport
 
         /// <summary>100-nanosecond ticks since the Unix epoch.</summary>
         public static long Now() { return NativeMethods.tr_now(); }
+
+        /// <summary>The running system's name, version and machine, for Suite.OSVersion.</summary>
+        public static string OsText
+        {
+            get { return Interop.ReadText(delegate(byte[] b, UIntPtr c, out UIntPtr l) { return NativeMethods.tr_os_text(b, c, out l); }); }
+        }
 
         public static string StemDirectory
         {

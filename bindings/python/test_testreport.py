@@ -114,6 +114,9 @@ class FullSuite(HomeSandbox):
             self.assertEqual(os.path.join(suite.log_directory, suite.log_file_name + ".html"),
                              suite.report_path)
             self.assertEqual(self.stem(), testreport.stem_directory())
+            system = os.uname()
+            self.assertEqual("%s %s (%s)" % (system.sysname, system.release, system.machine),
+                             testreport.os_text())
             text = self.read_report(suite)
             suite.delete_temp_files()
             self.assertFalse(os.path.exists(os.path.join(suite.log_directory, "temp")))

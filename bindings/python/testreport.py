@@ -24,7 +24,7 @@ import os
 import sys
 
 __all__ = ["Status", "TestReportError", "Suite", "Test", "now", "library_version",
-           "stem_directory", "cleanup", "is_passing_status", "recover_report"]
+           "stem_directory", "cleanup", "is_passing_status", "recover_report", "os_text"]
 
 VERSION_MAJOR = 1
 
@@ -107,6 +107,7 @@ _declare("tr_last_error", ctypes.c_char_p, checked=False)
 _declare("tr_error_str", ctypes.c_char_p, ctypes.c_int, checked=False)
 _declare("tr_now", ctypes.c_int64, checked=False)
 _declare("tr_is_passing_status", ctypes.c_int, ctypes.c_uint32, checked=False)
+_declare("tr_os_text", ctypes.c_int, *_buffer)
 _declare("tr_stem_directory", ctypes.c_int, *_buffer)
 _declare("tr_cleanup", ctypes.c_int)
 _declare("tr_recover_report", ctypes.c_int, *_buffer, _text)
@@ -206,6 +207,11 @@ def now():
 
 def is_passing_status(status):
     return bool(_lib.tr_is_passing_status(int(status)))
+
+
+def os_text():
+    """The running system's name, version and machine, for Suite.os_version."""
+    return _out(_lib.tr_os_text)
 
 
 def stem_directory():

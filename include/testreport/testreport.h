@@ -79,6 +79,9 @@ extern "C"
     /* 1 when the status passes: exactly TR_STATUS_WARNING, or TR_STATUS_PASS or TR_STATUS_INFO
      * without TR_STATUS_ABORT and TR_STATUS_FAIL; else 0. */
     TESTREPORT_API int tr_is_passing_status(uint32_t status) TR_NOEXCEPT;
+    /* The running system's name, version and machine, for tr_suite_set_os_version:
+     * "Linux 6.1.0-18-amd64 (x86_64)", "Windows 10.0 (build 19045, x64)". */
+    TESTREPORT_API int tr_os_text(char* buf, size_t cap, size_t* len) TR_NOEXCEPT;
     /* The process-wide report folder (Documents/Ombrel Test Suite/ZK Reports), known after the
      * first suite was created; the empty text before and after tr_cleanup. */
     TESTREPORT_API int tr_stem_directory(char* buf, size_t cap, size_t* len) TR_NOEXCEPT;

@@ -1,5 +1,5 @@
-// The C interface's process-wide functions: version, clock, status rule, stem directory,
-// recovery of a dead run's report.
+// The C interface's process-wide functions: version, clock, status rule, OS text, stem
+// directory, recovery of a dead run's report.
 #include "capi/ErrorState.h"
 #include "capi/SuiteHandle.h"
 #include "capi/TextArgs.h"
@@ -24,6 +24,12 @@ extern "C" int64_t tr_now(void) noexcept
 extern "C" int tr_is_passing_status(uint32_t status) noexcept
 {
     return IsPassingStatus(static_cast<TEST_STATUS>(status)) ? 1 : 0;
+}
+
+extern "C" int tr_os_text(char* buf, size_t cap, size_t* len) noexcept
+{
+    return capi::Guard(__func__,
+                       [&] { capi::CopyOut(buf, cap, len, testreport::OperatingSystemText()); });
 }
 
 extern "C" int tr_stem_directory(char* buf, size_t cap, size_t* len) noexcept
