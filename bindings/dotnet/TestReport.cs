@@ -76,6 +76,8 @@ namespace TestReport
         [DllImport(Library, CallingConvention = Cdecl)] internal static extern int tr_cleanup();
         [DllImport(Library, CallingConvention = Cdecl)]
         internal static extern int tr_stem_directory(byte[] buf, UIntPtr cap, out UIntPtr len);
+        [DllImport(Library, CallingConvention = Cdecl)]
+        internal static extern int tr_recover_report(byte[] buf, UIntPtr cap, out UIntPtr len, byte[] logDirectory);
 
         [DllImport(Library, CallingConvention = Cdecl)]
         internal static extern int tr_suite_create(out SuiteHandle suite, byte[] logName,
@@ -240,6 +242,14 @@ namespace TestReport
         }
 
         public static void Cleanup() { Interop.Check(NativeMethods.tr_cleanup()); }
+
+        /// <summary>Rebuilds the report of a run that died before its report was complete
+        /// and returns the report's path; a finished report is left alone.</summary>
+        public static string RecoverReport(string logDirectory)
+        {
+            byte[] directory = Interop.Utf8(logDirectory);
+            return Interop.ReadText(delegate(byte[] b, UIntPtr c, out UIntPtr l) { return NativeMethods.tr_recover_report(b, c, out l, directory); });
+        }
     }
 
     /// <summary>One record of a suite, named by its 1-based index.</summary>

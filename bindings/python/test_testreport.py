@@ -337,6 +337,43 @@ class ErrorPaths(HomeSandbox):
             self.assertTrue(os.path.isfile(copy))
 
 
+class Recovery(HomeSandbox):
+    """A run that never made its report gets it from the recovery; a live run and a folder
+    without a run are refused with the recovery's own text."""
+
+    def test_report_of_a_run_that_stopped_before_its_report(self):
+        suite = Suite("Dead run", "Sub")
+        test = suite.add_test("Interrupted")
+        test.actual = True
+        test.generate_temp_header()
+        test.write(Status.INFO, "Written before the end & kept")
+        directory = suite.log_directory
+        report = suite.report_path
+        with self.assertRaises(TestReportError) as caught:
+            testreport.recover_report(directory)
+        self.assertEqual((testreport.EIO, "The run in %s is still alive." % directory),
+                         (caught.exception.code, caught.exception.text))
+
+        suite.close()  # the run's lock goes with the suite, as with a dead process
+        self.assertEqual(report, testreport.recover_report(directory))
+        lines = self.read_report_at(report).split("\n")
+        self.assertIn("<DIV><DIV class='label'>INFO</DIV><DIV class='content'>"
+                      "Written before the end &amp; kept</DIV></DIV>", lines)
+        self.assertEqual("</BODY></HTML>", lines[-2])
+
+    def test_folder_without_a_run_is_refused(self):
+        missing = os.path.join(self.home, "no run")
+        with self.assertRaises(TestReportError) as caught:
+            testreport.recover_report(missing)
+        self.assertEqual(
+            (testreport.EIO, "No run to recover in %s: it has no temporary directory." % missing),
+            (caught.exception.code, caught.exception.text))
+
+    def read_report_at(self, path):
+        with open(path, "rb") as report:
+            return report.read().decode("utf-8")
+
+
 class Threads(HomeSandbox):
     """ctypes lets go of the GIL during each call: two threads really write at once."""
 

@@ -24,7 +24,7 @@ import os
 import sys
 
 __all__ = ["Status", "TestReportError", "Suite", "Test", "now", "library_version",
-           "stem_directory", "cleanup", "is_passing_status"]
+           "stem_directory", "cleanup", "is_passing_status", "recover_report"]
 
 VERSION_MAJOR = 1
 
@@ -109,6 +109,7 @@ _declare("tr_now", ctypes.c_int64, checked=False)
 _declare("tr_is_passing_status", ctypes.c_int, ctypes.c_uint32, checked=False)
 _declare("tr_stem_directory", ctypes.c_int, *_buffer)
 _declare("tr_cleanup", ctypes.c_int)
+_declare("tr_recover_report", ctypes.c_int, *_buffer, _text)
 
 _declare("tr_suite_create", ctypes.c_int, ctypes.POINTER(_handle), _text, _text, _text,
          ctypes.c_int, _text)
@@ -210,6 +211,12 @@ def is_passing_status(status):
 def stem_directory():
     """The process-wide report folder; "" until a suite was created."""
     return _out(_lib.tr_stem_directory)
+
+
+def recover_report(log_directory):
+    """Rebuilds the report of a run that died before its report was complete and returns
+    the report's path; a finished report is left alone."""
+    return _out(_lib.tr_recover_report, _in(os.fspath(log_directory)))
 
 
 def cleanup():

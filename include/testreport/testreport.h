@@ -82,6 +82,12 @@ extern "C"
     /* The process-wide report folder (Documents/Ombrel Test Suite/ZK Reports), known after the
      * first suite was created; the empty text before and after tr_cleanup. */
     TESTREPORT_API int tr_stem_directory(char* buf, size_t cap, size_t* len) TR_NOEXCEPT;
+    /* Rebuilds the report of a run whose application died before its report was complete
+     * (log_directory is that run's log directory) and writes the report's path to buf. A
+     * finished report is left alone and its path given. TR_EIO when the folder holds no
+     * run, the run is still alive or the report cannot be written. */
+    TESTREPORT_API int tr_recover_report(char* buf, size_t cap, size_t* len,
+                                         const char* log_directory) TR_NOEXCEPT;
     /* Forgets the stem directory. Call when no suite is used any more. */
     TESTREPORT_API int tr_cleanup(void) TR_NOEXCEPT;
 

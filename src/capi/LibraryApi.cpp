@@ -1,4 +1,5 @@
-// The C interface's process-wide functions: version, clock, status rule, stem directory.
+// The C interface's process-wide functions: version, clock, status rule, stem directory,
+// recovery of a dead run's report.
 #include "capi/ErrorState.h"
 #include "capi/SuiteHandle.h"
 #include "capi/TextArgs.h"
@@ -6,6 +7,7 @@
 #include <baseutil/TimeFormat.h>
 
 #include <chrono>
+#include <string>
 
 extern "C" int tr_version(void) noexcept
 {
@@ -34,4 +36,28 @@ extern "C" int tr_stem_directory(char* buf, size_t cap, size_t* len) noexcept
 extern "C" int tr_cleanup(void) noexcept
 {
     return capi::Guard(__func__, [] { CTestSuiteLog::TestSuiteLogCleanup(); });
+}
+
+extern "C" int tr_recover_report(char* buf, size_t cap, size_t* len,
+                                 const char* log_directory) noexcept
+{
+    return capi::Guard(__func__,
+                       [&]
+                       {
+                           capi::Require(len, "len");
+                           const capi::NarrowPath directory(
+                               capi::Require(log_directory, "log_directory"));
+                           std::string report;
+                           try
+                           {
+                               report = CTestSuiteLog::RecoverReport(directory.c_str());
+                           }
+                           catch (const CZKRunTimeException& error)
+                           {
+                               // Not the temporary directory's failure: the recovery's, with
+                               // its own text.
+                               throw capi::CapiError(TR_EIO, error.what(), false);
+                           }
+                           capi::CopyOut(buf, cap, len, capi::Utf8FromNarrowPath(report.c_str()));
+                       });
 }

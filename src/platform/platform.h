@@ -166,7 +166,5 @@ std::error_code FileMissingError() noexcept;
 
 // Sets `size` to the size in bytes of the file at the narrow path.
 std::error_code FileSizeOf(const char* path, std::int64_t& size) noexcept;
-// Sets `size` to the size of an open stream's file as the system has it (what was flushed).
-std::error_code FileSizeOf(std::FILE* file, std::int64_t& size) noexcept;
 
 } // namespace platform

@@ -350,17 +350,4 @@ std::error_code FileSizeOf(const char* path, std::int64_t& size) noexcept
     return {};
 }
 
-std::error_code FileSizeOf(std::FILE* file, std::int64_t& size) noexcept
-{
-    struct stat info
-    {
-    };
-    if (!file)
-        return std::error_code(EBADF, ErrorCategory());
-    if (::fstat(::fileno(file), &info) != 0)
-        return LastError();
-    size = static_cast<std::int64_t>(info.st_size);
-    return {};
-}
-
 } // namespace platform

@@ -603,15 +603,4 @@ std::error_code FileSizeOf(const char* path, std::int64_t& size) noexcept
     return {};
 }
 
-std::error_code FileSizeOf(std::FILE* file, std::int64_t& size) noexcept
-{
-    if (!file)
-        return Win32Error(ERROR_INVALID_HANDLE);
-    const __int64 length = ::_filelengthi64(::_fileno(file));
-    if (length < 0)
-        return Win32Error(ERROR_INVALID_HANDLE);
-    size = static_cast<std::int64_t>(length);
-    return {};
-}
-
 } // namespace platform

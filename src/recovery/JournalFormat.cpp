@@ -158,12 +158,13 @@ bool ParseMeta(const std::vector<std::string_view>& f, MetaItem& item)
 
 bool ParseRecord(const std::vector<std::string_view>& f, RecordState& r)
 {
-    return f.size() == 13 && ParseNumber(f[1], r.position) && r.position > 0 &&
+    return f.size() == 14 && ParseNumber(f[1], r.position) && r.position > 0 &&
            ParseText(f[2], r.name) && ParseNumber(f[3], r.status) && ParseNumber(f[4], r.aborts) &&
            ParseNumber(f[5], r.failures) && ParseNumber(f[6], r.warnings) &&
            ParseNumber(f[7], r.infos) && ParseNumber(f[8], r.unknowns) &&
-           ParseNumber(f[9], r.durationSeconds) && ParseFlag(f[10], r.isActualTest) &&
-           ParseFlag(f[11], r.abortedByUser) && ParseNumber(f[12], r.fragmentSize);
+           ParseNumber(f[9], r.startTicks) && ParseNumber(f[10], r.stopTicks) &&
+           ParseFlag(f[11], r.isActualTest) && ParseFlag(f[12], r.abortedByUser) &&
+           ParseNumber(f[13], r.fragmentSize);
 }
 
 } // namespace
@@ -184,7 +185,7 @@ bool RecordState::SameAs(const RecordState& o) const
 {
     return position == o.position && name == o.name && status == o.status && aborts == o.aborts &&
            failures == o.failures && warnings == o.warnings && infos == o.infos &&
-           unknowns == o.unknowns && durationSeconds == o.durationSeconds &&
+           unknowns == o.unknowns && startTicks == o.startTicks && stopTicks == o.stopTicks &&
            isActualTest == o.isActualTest && abortedByUser == o.abortedByUser;
 }
 
@@ -232,7 +233,8 @@ std::string RecordLine(const RecordState& r)
     AppendNumber(line, r.warnings);
     AppendNumber(line, r.infos);
     AppendNumber(line, r.unknowns);
-    AppendNumber(line, r.durationSeconds);
+    AppendNumber(line, r.startTicks);
+    AppendNumber(line, r.stopTicks);
     AppendFlag(line, r.isActualTest);
     AppendFlag(line, r.abortedByUser);
     AppendNumber(line, r.fragmentSize);
@@ -248,11 +250,20 @@ std::string ReportLine(std::uint64_t metaCount)
     return line;
 }
 
+std::string OpenLine(std::uint64_t position)
+{
+    std::string line = "open";
+    AppendNumber(line, static_cast<std::int64_t>(position));
+    line += '\n';
+    return line;
+}
+
 JournalContents ParseJournal(std::string_view text)
 {
     JournalContents journal;
     journal.present = true;
     std::map<std::uint64_t, RecordState> byPosition;
+    std::map<std::uint64_t, bool> reopened;
     std::size_t start = 0;
     bool first = true;
     while (start < text.size())
@@ -289,8 +300,15 @@ JournalContents ParseJournal(std::string_view text)
             RecordState record;
             if ((parsed = ParseRecord(fields, record)))
             {
+                reopened[record.position] = false;
                 byPosition[record.position] = std::move(record);
             }
+        }
+        else if (kind == "open")
+        {
+            std::uint64_t position = 0;
+            if ((parsed = fields.size() == 2 && ParseNumber(fields[1], position)))
+                reopened[position] = true;
         }
         else if (kind == "report")
         {
@@ -316,6 +334,11 @@ JournalContents ParseJournal(std::string_view text)
     }
     for (auto& entry : byPosition)
         journal.records.push_back(std::move(entry.second));
+    for (const auto& [position, open] : reopened)
+    {
+        if (open)
+            journal.reopened.push_back(position);
+    }
     return journal;
 }
 

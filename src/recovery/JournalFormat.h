@@ -10,8 +10,9 @@
 //   suite  logFileName stem dateStamp application suiteName os dutExists tid room testBed
 //          comments releaseBuild hasTestsToRun abortedByUser phase vifFileName
 //   meta   index name content
-//   record n name status aborts failures warnings infos unknowns durationSeconds
+//   record n name status aborts failures warnings infos unknowns startTicks stopTicks
 //          isActualTest abortedByUser fragmentSize
+//   open   n                 (a record opened again after its record line)
 //   report metaCount
 //   broken
 //
@@ -68,7 +69,8 @@ struct RecordState
     std::uint32_t warnings = 0;
     std::uint32_t infos = 0;
     std::uint32_t unknowns = 0;
-    std::uint32_t durationSeconds = 0;
+    std::int64_t startTicks = 0; // the record's times, in 100-nanosecond ticks
+    std::int64_t stopTicks = 0;
     bool isActualTest = false;
     bool abortedByUser = false;
     std::int64_t fragmentSize = -1; // -1: not known
@@ -88,6 +90,7 @@ std::string SuiteLine(const SuiteSettings& settings);
 std::string MetaLine(const MetaItem& item);
 std::string RecordLine(const RecordState& record);
 std::string ReportLine(std::uint64_t metaCount);
+std::string OpenLine(std::uint64_t position);
 inline constexpr std::string_view kBrokenLine = "broken\n";
 
 // Everything a journal says, read top to bottom.
@@ -96,9 +99,10 @@ struct JournalContents
     bool present = false; // the journal file exists
     bool broken = false;  // the writer marked it broken, or a line is damaged
     std::optional<SuiteSettings> settings;
-    std::vector<MetaItem> meta;       // in the order of their lines
-    std::vector<RecordState> records; // the last line of each record, by position order
-    bool reportStarted = false;       // a report line stands in the journal
+    std::vector<MetaItem> meta;          // in the order of their lines
+    std::vector<RecordState> records;    // the last line of each record, by position order
+    std::vector<std::uint64_t> reopened; // records opened again after their last line
+    bool reportStarted = false;          // a report line stands in the journal
     std::uint64_t lastReportMetaCount = 0;
     std::size_t metaBeforeLastReport = 0; // how many of `meta` precede the last report line
 };

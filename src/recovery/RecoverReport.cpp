@@ -204,8 +204,8 @@ void ApplyState(CTestLog& record, const RecordState& state)
     if (state.abortedByUser)
         record.SetAbortedByUser();
     CountInto(record, state.aborts, state.failures, state.warnings, state.infos, state.unknowns);
-    record.StartTime(ZkTimePoint());
-    record.StopTime(ZkTimePoint(std::chrono::seconds(state.durationSeconds)));
+    record.StartTime(ZkTimePoint(ZkTimePoint::duration(state.startTicks)));
+    record.StopTime(ZkTimePoint(ZkTimePoint::duration(state.stopTicks)));
 }
 
 std::string PathText(const fs::path& path)
@@ -354,7 +354,9 @@ private:
             // The last record is unfinished when the journal never saw it left or closed, or
             // when its fragment grew past the size the journal noted then.
             const bool grown = state && state->fragmentSize >= 0 && size > state->fragmentSize;
-            unfinished = position == count && (!state || grown);
+            const bool reopened = std::find(m_Journal.reopened.begin(), m_Journal.reopened.end(),
+                                            position) != m_Journal.reopened.end();
+            unfinished = position == count && (!state || grown || reopened);
 
             if (unfinished)
             {

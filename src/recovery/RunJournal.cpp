@@ -79,10 +79,10 @@ public:
     }
 
     // The record's line, unless the journal holds the same state for it already and its
-    // file is closed (so that its fragment cannot have grown since). `fragmentSize` is -1
-    // when the file's size is still to be found.
-    bool RecordLine(const CTestLog& record, std::uint64_t position, std::string& lines,
-                    std::int64_t fragmentSize = -1)
+    // file is closed (so that its fragment cannot have grown since). The fragment's size
+    // is noted for a record whose file is still open; a closed one can grow only after an
+    // "open" line.
+    bool RecordLine(const CTestLog& record, std::uint64_t position, std::string& lines)
     {
         RecordState state = RecordStateOf(record, position);
         Guard guard(m_Lock);
@@ -91,11 +91,21 @@ public:
         RecordState& last = m_Records[position - 1];
         if (!record.IsOpen() && last.position == position && last.SameAs(state))
             return false;
-        state.fragmentSize = fragmentSize;
-        if (fragmentSize < 0 && platform::FileSizeOf(record.TestFileName(), state.fragmentSize))
+        if (!record.IsOpen() || platform::FileSizeOf(record.TestFileName(), state.fragmentSize))
             state.fragmentSize = -1;
         lines += recovery::RecordLine(state);
         last = std::move(state);
+        return true;
+    }
+
+    // The "open" line of a record that the journal saw closed before.
+    bool Reopened(std::uint64_t position, std::string& line)
+    {
+        Guard guard(m_Lock);
+        if (m_Records.size() < position || m_Records[position - 1].position != position)
+            return false;
+        m_Records[position - 1].position = 0; // its next line is written whatever it holds
+        line = recovery::OpenLine(position);
         return true;
     }
 
@@ -234,34 +244,53 @@ void RecordLeft(const CTestSuiteLog& suite, const CTestLog& record) noexcept
     }
 }
 
-bool Active() noexcept
-{
-    return g_JournalCount.load(std::memory_order_acquire) != 0;
-}
-
-void RecordClosed(const CTestLog& record, std::int64_t fragmentSize) noexcept
+// The journal of the suite whose temporary directory holds the record's fragment, and the
+// record's position; null for a record of no journaled suite.
+std::shared_ptr<RunJournal> JournalOf(const CTestLog& record, std::uint64_t& position)
 {
     if (g_JournalCount.load(std::memory_order_acquire) == 0)
-        return;
+        return nullptr;
+    const char* path = record.TestFileName();
+    std::string_view folder;
+    if (!path || !SplitFragmentPath(path, folder, position))
+        return nullptr;
+    Guard guard(g_RegistryLock);
+    for (const Entry& entry : g_Journals)
+    {
+        if (entry.journal->TempDirectory() == folder)
+            return entry.journal;
+    }
+    return nullptr;
+}
+
+void RecordClosed(const CTestLog& record) noexcept
+{
     try
     {
-        const char* path = record.TestFileName();
-        std::string_view folder;
         std::uint64_t position = 0;
-        if (!path || !SplitFragmentPath(path, folder, position))
-            return;
-        std::shared_ptr<RunJournal> journal;
-        {
-            Guard guard(g_RegistryLock);
-            for (const Entry& entry : g_Journals)
-            {
-                if (entry.journal->TempDirectory() == folder)
-                    journal = entry.journal;
-            }
-        }
         std::string line;
-        if (journal && journal->RecordLine(record, position, line, fragmentSize))
-            journal->Append(line);
+        if (const auto journal = JournalOf(record, position))
+        {
+            if (journal->RecordLine(record, position, line))
+                journal->Append(line);
+        }
+    }
+    catch (...)
+    {
+    }
+}
+
+void RecordOpened(const CTestLog& record) noexcept
+{
+    try
+    {
+        std::uint64_t position = 0;
+        std::string line;
+        if (const auto journal = JournalOf(record, position))
+        {
+            if (journal->Reopened(position, line))
+                journal->Append(line);
+        }
     }
     catch (...)
     {

@@ -101,7 +101,8 @@ recovery::RecordState RecordStateOf(const CTestLog& record, std::uint64_t positi
     state.warnings = record.WarningCount();
     state.infos = record.InfoCount();
     state.unknowns = record.UnknownCount();
-    state.durationSeconds = record.GetTestDuration();
+    state.startTicks = record.StartTime().time_since_epoch().count();
+    state.stopTicks = record.StopTime().time_since_epoch().count();
     state.isActualTest = record.IsActualTest();
     state.abortedByUser = record.IsAbortedByUser();
     return state;

@@ -99,41 +99,41 @@ void BuildMessageLine(std::string& line, TEST_STATUS status, const char* message
 
 void CTestLog::Open()
 {
-    Guard guard(g_FragmentFileLock);
-    try
     {
-        if (OpenFile())
-            CloseLocked();
-        // Allocated first, so that a lack of memory leaves no stream open.
-        auto shared = std::make_shared<SharedFile>(nullptr);
-        const char* path = m_TestFileName.get();
-        if (platform::OpenAppendText(path ? path : "", m_File))
-            ThrowStreamFailure("Internal Error: Couldn't open temp file " +
-                               std::string(PathOf(m_TestFileName)) + " for writing");
-        shared->file = m_File;
-        m_SharedFile = std::move(shared);
-        m_OwnsFile = true;
+        Guard guard(g_FragmentFileLock);
+        try
+        {
+            if (OpenFile())
+                CloseLocked();
+            // Allocated first, so that a lack of memory leaves no stream open.
+            auto shared = std::make_shared<SharedFile>(nullptr);
+            const char* path = m_TestFileName.get();
+            if (platform::OpenAppendText(path ? path : "", m_File))
+                ThrowStreamFailure("Internal Error: Couldn't open temp file " +
+                                   std::string(PathOf(m_TestFileName)) + " for writing");
+            shared->file = m_File;
+            m_SharedFile = std::move(shared);
+            m_OwnsFile = true;
+        }
+        catch (const std::ios_base::failure&)
+        {
+            m_FileFailed = true;
+            m_File = nullptr;
+            m_OwnsFile = false;
+            m_SharedFile.reset();
+            throw;
+        }
     }
-    catch (const std::ios_base::failure&)
-    {
-        m_FileFailed = true;
-        m_File = nullptr;
-        m_OwnsFile = false;
-        m_SharedFile.reset();
-        throw;
-    }
+    // Outside the fragment lock: the journal has a lock of its own.
+    testreport::journal::RecordOpened(*this);
 }
 
 void CTestLog::Close()
 {
     bool closedOwnFile = false;
-    std::int64_t size = -1;
     {
         Guard guard(g_FragmentFileLock);
         closedOwnFile = OpenFile() && m_OwnsFile;
-        if (closedOwnFile && testreport::journal::Active() &&
-            platform::FileSizeOf(OpenFile(), size))
-            size = -1;
         try
         {
             CloseLocked();
@@ -146,7 +146,7 @@ void CTestLog::Close()
     }
     // Outside the fragment lock: the journal has a lock of its own.
     if (closedOwnFile)
-        testreport::journal::RecordClosed(*this, size);
+        testreport::journal::RecordClosed(*this);
 }
 
 // A record that shares another record's handle only lets go of it. The owner first tells

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 
 class CTestLog;
@@ -17,9 +16,6 @@ class CTestSuiteLog;
 
 namespace testreport::journal
 {
-
-// True while any suite log of the process keeps a journal.
-bool Active() noexcept;
 
 // At the end of construction: takes the run's lock and opens the journal.
 void SuiteStarted(const CTestSuiteLog& suite) noexcept;
@@ -30,9 +26,11 @@ void MetaAdded(const CTestSuiteLog& suite, std::size_t index, const std::string&
                const std::string& content) noexcept;
 // When AddTestLog leaves the current record for a new one.
 void RecordLeft(const CTestSuiteLog& suite, const CTestLog& record) noexcept;
-// After a record that owned its fragment file closed it; `fragmentSize` is the file's size
-// just before it was closed (-1 when unknown).
-void RecordClosed(const CTestLog& record, std::int64_t fragmentSize) noexcept;
+// After a record that owned its fragment file closed it.
+void RecordClosed(const CTestLog& record) noexcept;
+// After a record opened its fragment file: one opened again after the journal saw it closed
+// is unfinished until it is closed once more.
+void RecordOpened(const CTestLog& record) noexcept;
 // At the start of CreateReportFile: every record as it stands.
 void ReportStarted(const CTestSuiteLog& suite) noexcept;
 // At AttemptDeleteTempFiles and destruction: closes the journal and drops the run's lock.

@@ -81,6 +81,17 @@ internal static class DotnetCheck
             Expect(File.Exists(junit), "the JUnit file exists at " + junit);
             suite.DeleteTempFiles();
             Expect(!Directory.Exists(Path.Combine(expectedDirectory, "temp")), "temporary files removed");
+            try
+            {
+                Library.RecoverReport(expectedDirectory);
+                Expect(false, "recovering a folder without a run throws");
+            }
+            catch (TestReportException error)
+            {
+                Expect(error.Code == TestReportException.EIo, "recovery code " + error.Code);
+                ExpectEqual("No run to recover in " + expectedDirectory + ": it has no temporary directory.",
+                            error.Text, "recovery text");
+            }
         }
         Library.Cleanup();
 

@@ -1,7 +1,7 @@
 /* The C interface's failures as a C program sees them: every bad argument, a missing
- * record, a failed report, JUnit file and copy, the buffer rule for text out, the thread's
- * error text, and invalid UTF-8 in a DUT text. Each failure leaves the process and the
- * suite usable.
+ * record, a failed report, JUnit file, copy and recovery, the buffer rule for text out,
+ * the thread's error text, and invalid UTF-8 in a DUT text. Each failure leaves the
+ * process and the suite usable.
  *
  * With the argument "documents-is-a-file" it checks only that creating a suite where the
  * Documents folder is a plain file (HOME prepared by the test) fails with TR_ETEMPDIR. */
@@ -179,6 +179,39 @@ static void check_failed_report(void)
     tr_suite_free(suite);
 }
 
+/* A run freed before its report gets it from the recovery; a folder without a run is
+ * refused with the recovery's own text. */
+static void check_recovery(void)
+{
+    tr_suite* suite = NULL;
+    int test = 0;
+    size_t length = 0;
+    char directory[4096];
+    char report[4096];
+    char recovered[4096];
+    char expected[4200];
+    CHECK(tr_suite_create(&suite, "Recovered", "capi\\recovered", NULL, 1, NULL) == TR_OK);
+    if (!suite)
+        return;
+    CHECK(tr_suite_add_test(&test, suite, "Interrupted") == TR_OK);
+    CHECK(tr_test_write(suite, test, TR_STATUS_INFO, "kept", NULL) == TR_OK);
+    CHECK(tr_suite_log_directory(directory, sizeof directory, &length, suite) == TR_OK);
+    CHECK(tr_suite_report_path(report, sizeof report, &length, suite) == TR_OK);
+    tr_suite_free(suite);
+
+    CHECK(tr_recover_report(recovered, sizeof recovered, &length, directory) == TR_OK);
+    CHECK(strcmp(recovered, report) == 0 && length == strlen(report));
+    CHECK(strcmp(report_line(report, "</BODY>"), "</BODY></HTML>") == 0);
+
+    strcat(directory, "-none");
+    snprintf(expected, sizeof expected, "No run to recover in %s: it has no temporary directory.",
+             directory);
+    CHECK_FAILS_WITH(tr_recover_report(recovered, sizeof recovered, &length, directory), TR_EIO,
+                     expected);
+    CHECK_FAILS_WITH(tr_recover_report(recovered, sizeof recovered, &length, NULL), TR_EINVAL,
+                     "tr_recover_report: log_directory is null");
+}
+
 /* Invalid UTF-8 in a DUT text is stored with U+FFFD in its place. */
 static void check_dut_replacement(void)
 {
@@ -247,6 +280,7 @@ int main(int argc, char** argv)
 
     check_failed_report();
     check_dut_replacement();
+    check_recovery();
     tr_cleanup();
     return capi_summary();
 }

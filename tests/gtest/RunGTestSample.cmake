@@ -2,10 +2,11 @@
 #   -DCASE=golden|threadsafe|repeat|shard|list|empty|failure|crash
 #   -DSAMPLE=<program> -DEMULATOR=<runner, empty natively> -DWORK_DIR=<scratch folder>
 #   -DSOURCE_DIR=<repository> -DGOLDEN=<expected report>
+#   crash only: -DRECOVER=<testreport-recover> -DRECOVERED_GOLDEN=<expected recovered report>
 # The whole report is compared with the golden file after the run's own values (date
-# stamp, DATE, TIME, WORKSTATION, OPERATOR, OPERATING SYSTEM, source paths) are replaced
-# by placeholders; a difference is printed as a unified diff. With TESTREPORT_UPDATE_GOLDEN
-# set in the environment the golden file is rewritten instead.
+# stamp, DATE, TIME, WORKSTATION, OPERATOR, OPERATING SYSTEM, the recovery time, source
+# paths) are replaced by placeholders; a difference is printed as a unified diff. With
+# TESTREPORT_UPDATE_GOLDEN set in the environment the golden files are rewritten instead.
 cmake_minimum_required(VERSION 3.20)
 
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -80,22 +81,25 @@ function(read_masked path out)
         string(REGEX REPLACE "<STRONG>${row}</STRONG>: [^<]*<BR>"
             "<STRONG>${row}</STRONG>: @${placeholder}@<BR>" text "${text}")
     endforeach()
+    string(REGEX REPLACE "<META name='Recovered' content='[^']*' />"
+        "<META name='Recovered' content='@RECOVERED@' />" text "${text}")
     string(REPLACE "${SOURCE_DIR}/" "@SOURCE_DIR@/" text "${text}")
     set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
-function(expect_golden path)
+function(expect_golden path golden)
     read_masked("${path}" actual)
     if(DEFINED ENV{TESTREPORT_UPDATE_GOLDEN})
-        file(WRITE "${GOLDEN}" "${actual}")
+        file(WRITE "${golden}" "${actual}")
         return()
     endif()
-    file(WRITE "${WORK_DIR}/actual.html" "${actual}")
-    execute_process(COMMAND diff -u "${GOLDEN}" "${WORK_DIR}/actual.html"
+    get_filename_component(name "${golden}" NAME)
+    file(WRITE "${WORK_DIR}/${name}" "${actual}")
+    execute_process(COMMAND diff -u "${golden}" "${WORK_DIR}/${name}"
         RESULT_VARIABLE different OUTPUT_VARIABLE diff)
     if(different)
         message("${diff}")
-        fail("the report differs from ${GOLDEN} (diff above)")
+        fail("${path} differs from ${golden} (diff above)")
     endif()
 endfunction()
 
@@ -159,7 +163,7 @@ if(CASE STREQUAL "golden" OR CASE STREQUAL "threadsafe")
     run_sample(--testreport "--testreport_folder=${folder}" "--gtest_death_test_style=${style}")
     expect_result(1)
     expect_reports(1)
-    expect_golden("${run_reports}")
+    expect_golden("${run_reports}" "${GOLDEN}")
 elseif(CASE STREQUAL "repeat")
     # Iterations of one second get names of their own: one report each.
     set(filter "Hub.PowersOn:Buffer/*")
@@ -252,7 +256,25 @@ elseif(CASE STREQUAL "crash")
         fail("${count} fragments instead of 3 (the suite, two tests): ${fragments}")
     endif()
     file(GLOB fragment "${reports}/*/temp/Test.3.html")
-    expect_golden("${fragment}")
+    expect_golden("${fragment}" "${GOLDEN}")
+    # testreport-recover turns them into the report the run would have had.
+    file(GLOB run "${reports}/*")
+    set(run_argument "${run}")
+    if(EMULATOR)
+        execute_process(COMMAND winepath -w "${run}" OUTPUT_VARIABLE run_argument
+            OUTPUT_STRIP_TRAILING_WHITESPACE)
+    endif()
+    execute_process(COMMAND ${EMULATOR} "${RECOVER}" "${run_argument}"
+        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+    string(STRIP "${output}" recovered)
+    if(EMULATOR)
+        execute_process(COMMAND winepath -u "${recovered}" OUTPUT_VARIABLE recovered
+            OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    endif()
+    if(NOT result EQUAL 0 OR NOT EXISTS "${recovered}")
+        fail("testreport-recover exited with ${result}:\n${output}${errors}")
+    endif()
+    expect_golden("${recovered}" "${RECOVERED_GOLDEN}")
 else()
     fail("unknown case")
 endif()

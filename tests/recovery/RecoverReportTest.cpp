@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -102,6 +103,8 @@ void RunNastySuite(CTestSuiteLog& suite)
     test->Write(TS_WARNING, L"ripple \u00B1 5 %");
     test->IncrFailures();
     test->IncrWarnings();
+    test->StartTime(ZkTimePoint(std::chrono::seconds(1715954589)));
+    test->StopTime(ZkTimePoint(std::chrono::seconds(1715954601)));
     test->TestStatus(TS_FAIL);
     test->Close();
 
@@ -131,6 +134,7 @@ TEST(RecoverReport, AFinishedRunWhoseReportIsDeletedRecoversToTheSameBytes)
         SCOPED_TRACE(extended ? "extended summary" : "plain summary");
         EnvGuard summary("ZK_SHOW_EXTENDED_SUMMARY",
                          extended ? std::optional<std::string>("1") : std::nullopt);
+        EnvGuard junitWanted("ZK_JUNIT_REPORT", "1");
         SuiteSite site;
         fs::path logDirectory;
         fs::path report;
@@ -142,9 +146,23 @@ TEST(RecoverReport, AFinishedRunWhoseReportIsDeletedRecoversToTheSameBytes)
             report = suitetest::ReportPath(*suite);
         }
         const std::vector<std::string> original = Lines(report);
+        fs::path junitFile = report;
+        junitFile.replace_extension(".xml");
+        const std::string junit = testsupport::ReadFileBytes(junitFile);
         fs::remove(report);
+        fs::remove(junitFile);
 
         EXPECT_EQ(report.string(), Recover(logDirectory));
+        // The JUnit file comes back as it was (names, statuses, counters and times), with
+        // the "Recovered" item as one more property.
+        std::vector<std::string> junitLines =
+            testsupport::SplitLines(testsupport::ReadFileBytes(junitFile));
+        const auto isRecoveredProperty = [](const std::string& line)
+        { return line.find("<property name=\"Recovered\" value=\"") != std::string::npos; };
+        EXPECT_EQ(1, std::count_if(junitLines.begin(), junitLines.end(), isRecoveredProperty));
+        junitLines.erase(std::remove_if(junitLines.begin(), junitLines.end(), isRecoveredProperty),
+                         junitLines.end());
+        EXPECT_EQ(testsupport::SplitLines(junit), junitLines);
         std::vector<std::string> recovered = Lines(report);
         // The recovered report adds its "Recovered" item (a META line, and a line of the
         // visible block); DATE and TIME are those of the recovery.
@@ -232,7 +250,7 @@ TEST(RecoverReport, MarksTheUnfinishedTestAndShowsItsTornMessage)
     Append(copy / "temp" / "Test.2.html",
            "<DIV class='err_log'><DIV class='label'>FAIL</DIV><DIV class='content'>half \"a\n"
            "mess\xC3");
-    Append(copy / "temp" / "run.journal", "record\t1\tRenamed\t1\t0\t0\t0\t0\t0\t0\t1\t0\t0");
+    Append(copy / "temp" / "run.journal", "record\t1\tRenamed\t1\t0\t0\t0\t0\t0\t0\t0\t1\t0\t0");
 
     const fs::path report = Recover(copy);
     const std::vector<std::string> lines = Lines(report);
@@ -291,6 +309,35 @@ TEST(RecoverReport, ARunThatDiedBetweenTestsEndsWithAnAbortedSection)
         "</BODY></HTML>",
     };
     EXPECT_EQ(expected, Sections(lines));
+}
+
+TEST(RecoverReport, ARecordOpenedAgainAfterItsCloseIsUnfinished)
+{
+    SuiteSite site;
+    TempDir dead;
+    auto suite = site.Make("Reopened", "Rig");
+    suite->AddTestLog("Again");
+    CTestLog* test = suite->CurrentTestLog();
+    test->IsActualTest(true);
+    test->GenerateTempHeader();
+    test->Write(TS_INFO, "first");
+    test->Close();
+    test->Open();
+    test->Write(TS_INFO, "second");
+    const fs::path copy = DeadCopy(*suite, dead);
+
+    const std::vector<std::string> expected = {
+        "<DIV id='test-header'><A  name='anchor_1'>Again</A><DIV class='test-fail'>Failed "
+        "(Aborted)</DIV></DIV>",
+        "<DIV class='test-details'>",
+        "<DIV><DIV class='label'>INFO</DIV><DIV class='content'>first</DIV></DIV>",
+        "<DIV><DIV class='label'>INFO</DIV><DIV class='content'>second</DIV></DIV>",
+        kUnfinishedLine,
+        "</DIV>",
+        "</DIV>",
+        "</BODY></HTML>",
+    };
+    EXPECT_EQ(expected, Sections(Lines(Recover(copy))));
 }
 
 TEST(RecoverReport, WithoutJournalCountsMessagesAndTakesNamesFromTheFragments)

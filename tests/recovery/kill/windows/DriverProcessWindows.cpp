@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <string>
 
 namespace killtest
 {
@@ -56,12 +57,21 @@ DriverProcess::DriverProcess(const std::string& program, const std::vector<std::
     startup.hStdOutput = childOutput;
     startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION info{};
-    const BOOL started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
-                                          nullptr, nullptr, &startup, &info);
+    // Under an emulator a start can fail now and then when the machine is busy: try again.
+    BOOL started = FALSE;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt)
+    {
+        if (attempt)
+            ::Sleep(200);
+        started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                   nullptr, &startup, &info);
+        error = started ? 0 : ::GetLastError();
+    }
     ::CloseHandle(childInput);
     ::CloseHandle(childOutput);
     if (!started)
-        throw std::runtime_error("CreateProcess failed");
+        throw std::runtime_error("CreateProcess failed with error " + std::to_string(error));
     ::CloseHandle(info.hThread);
     m_Impl->process = info.hProcess;
 }
