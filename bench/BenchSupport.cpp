@@ -95,6 +95,31 @@ void WriteSamples(CTestLog& record, std::size_t first, std::size_t count, bool w
     }
 }
 
+std::vector<std::string> AddFinishedTests(CTestSuiteLog& suite, std::size_t records,
+                                          std::size_t lines)
+{
+    std::vector<std::string> fragments;
+    fragments.reserve(records);
+    for (std::size_t r = 1; r <= records; ++r)
+    {
+        const std::string name = "Test " + std::to_string(r) + ": port <" + std::to_string(r % 8) +
+                                 "> voltages & currents";
+        suite.AddTestLog(name.c_str());
+        CTestLog& record = *suite.CurrentTestLog();
+        record.IsActualTest(true);
+        record.GenerateTempHeader();
+        WriteSamples(record, r, lines, false);
+        if (r % 7 == 0)
+        {
+            record.IncrFailures();
+            record.TestStatus(TS_FAIL);
+        }
+        record.Close();
+        fragments.emplace_back(record.TestFileName());
+    }
+    return fragments;
+}
+
 std::vector<std::string> FinishedLines(CTestSuiteLog& suite, bool wide)
 {
     suite.AddTestLog("Finished lines");

@@ -44,6 +44,12 @@ const std::vector<SampleMessage>& SampleMessages();
 // Writes `count` messages, cycling through the samples from `first`, narrow or wide.
 void WriteSamples(CTestLog& record, std::size_t first, std::size_t count, bool wide);
 
+// Adds `records` closed records as a suite run leaves them: every one an actual test with a
+// head and `lines` sample lines, one in seven failed with a counted failure (so that headers
+// link onward). Returns their fragment files in order.
+std::vector<std::string> AddFinishedTests(CTestSuiteLog& suite, std::size_t records,
+                                          std::size_t lines);
+
 // The finished line (with its "\n") that Write makes of each sample, taken from a record
 // that the library writes once in `suite`.
 std::vector<std::string> FinishedLines(CTestSuiteLog& suite, bool wide);

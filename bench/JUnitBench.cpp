@@ -39,29 +39,12 @@ double JUnit(JUnitFixture& fixture)
     return bench::SecondsSince(start);
 }
 
-// Records as a suite run leaves them: actual tests with a head and their lines, one in
-// seven failed with a counted failure.
 std::unique_ptr<JUnitFixture> MakeFixture(std::size_t records, std::size_t lines)
 {
     auto fixture = std::make_unique<JUnitFixture>();
     fixture->suite = bench::NewSuite("JUnit file");
     CTestSuiteLog& suite = *fixture->suite;
-    for (std::size_t r = 1; r <= records; ++r)
-    {
-        const std::string name = "Test " + std::to_string(r) + ": port <" + std::to_string(r % 8) +
-                                 "> voltages & currents";
-        suite.AddTestLog(name.c_str());
-        CTestLog& record = *suite.CurrentTestLog();
-        record.IsActualTest(true);
-        record.GenerateTempHeader();
-        bench::WriteSamples(record, r, lines, false);
-        if (r % 7 == 0)
-        {
-            record.IncrFailures();
-            record.TestStatus(TS_FAIL);
-        }
-        record.Close();
-    }
+    bench::AddFinishedTests(suite, records, lines);
     const std::string stem = suite.GetLogFileName();
     fixture->reportPath = bench::LogDirectory(suite) / (stem + ".html");
     fixture->junitPath = bench::LogDirectory(suite) / (stem + ".xml");

@@ -71,30 +71,12 @@ double LibraryReport(ReportFixture& fixture)
     return bench::SecondsSince(start);
 }
 
-// Records as a suite run leaves them: every one an actual test with a head and its lines,
-// one in seven failed (so that headers link onward).
 std::unique_ptr<ReportFixture> MakeFixture(std::size_t records, std::size_t lines)
 {
     auto fixture = std::make_unique<ReportFixture>();
     fixture->suite = bench::NewSuite("Report assembly");
     CTestSuiteLog& suite = *fixture->suite;
-    for (std::size_t r = 1; r <= records; ++r)
-    {
-        const std::string name = "Test " + std::to_string(r) + ": port <" + std::to_string(r % 8) +
-                                 "> voltages & currents";
-        suite.AddTestLog(name.c_str());
-        CTestLog& record = *suite.CurrentTestLog();
-        record.IsActualTest(true);
-        record.GenerateTempHeader();
-        bench::WriteSamples(record, r, lines, false);
-        if (r % 7 == 0)
-        {
-            record.IncrFailures();
-            record.TestStatus(TS_FAIL);
-        }
-        record.Close();
-        fixture->fragments.emplace_back(record.TestFileName());
-    }
+    fixture->fragments = bench::AddFinishedTests(suite, records, lines);
     fixture->floorPath = (bench::LogDirectory(suite) / "floor.html").string();
     fixture->reportPath =
         (bench::LogDirectory(suite) / (std::string(suite.GetLogFileName()) + ".html")).string();
