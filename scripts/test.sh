@@ -7,8 +7,9 @@
 # The Linux build runs first (the other runs may use what it built); the others run side by
 # side, each into its own log under build/logs/, printed when the run fails.
 #
-# Extra Debian packages that the tests of the Linux build need are listed, one file per
-# capability, in scripts/packages.d/*.txt (names separated by blanks or lines; # starts a comment).
+# The Debian packages of every run are listed, one file per capability, in
+# scripts/packages.d/*.txt (names separated by blanks or lines; # starts a comment), and
+# installed here, before the runs start side by side.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
