@@ -47,23 +47,22 @@ extern "C" int tr_cleanup(void) noexcept
 extern "C" int tr_recover_report(char* buf, size_t cap, size_t* len,
                                  const char* log_directory) noexcept
 {
-    return capi::Guard(__func__,
-                       [&]
-                       {
-                           capi::Require(len, "len");
-                           const capi::NarrowPath directory(
-                               capi::Require(log_directory, "log_directory"));
-                           std::string report;
-                           try
-                           {
-                               report = CTestSuiteLog::RecoverReport(directory.c_str());
-                           }
-                           catch (const CZKRunTimeException& error)
-                           {
-                               // Not the temporary directory's failure: the recovery's, with
-                               // its own text.
-                               throw capi::CapiError(TR_EIO, error.what(), false);
-                           }
-                           capi::CopyOut(buf, cap, len, capi::Utf8FromNarrowPath(report.c_str()));
-                       });
+    return capi::Guard(
+        __func__,
+        [&]
+        {
+            capi::Require(len, "len");
+            const capi::NarrowPath directory(capi::Require(log_directory, "log_directory"));
+            std::string report;
+            try
+            {
+                report = CTestSuiteLog::RecoverReport(directory.c_str());
+            }
+            catch (const CZKRunTimeException& error)
+            {
+                // Not the temporary directory's failure: the recovery's, with its own text.
+                throw capi::CapiError(TR_EIO, capi::Utf8Message(error.what()), false);
+            }
+            capi::CopyOut(buf, cap, len, capi::Utf8FromNarrowPath(report.c_str()));
+        });
 }

@@ -217,7 +217,7 @@ class Recovery
 {
 public:
     explicit Recovery(const std::string& logDirectory)
-        : m_LogDirectory(platform::PathFromNarrow(logDirectory)),
+        : m_LogDirectoryText(logDirectory), m_LogDirectory(platform::PathFromNarrow(logDirectory)),
           m_Temp(m_LogDirectory / platform::PathFromNarrow("temp"))
     {
     }
@@ -226,12 +226,11 @@ public:
     {
         std::error_code error;
         if (!fs::is_directory(m_Temp, error))
-            Fail("No run to recover in " + platform::Utf8FromPath(m_LogDirectory) +
-                 ": it has no temporary directory.");
+            Fail("No run to recover in " + m_LogDirectoryText + ": it has no temporary directory.");
         platform::FileLock lock;
         if (lock.TryLock(PathText(m_Temp / platform::PathFromNarrow(std::string(kLockFileName))),
                          false) == platform::LockHeldError())
-            Fail("The run in " + platform::Utf8FromPath(m_LogDirectory) + " is still alive.");
+            Fail("The run in " + m_LogDirectoryText + " is still alive.");
 
         ReadJournal();
         if (!m_NameFromJournal)
@@ -464,6 +463,9 @@ private:
         return "Test " + std::to_string(position);
     }
 
+    // The caller's text, as the failure messages quote it: narrow text in the file-system
+    // code page, as the library's other messages quote paths.
+    std::string m_LogDirectoryText;
     fs::path m_LogDirectory;
     fs::path m_Temp;
     JournalContents m_Journal;
