@@ -57,6 +57,10 @@ endfunction()
 function(read_masked path out)
     file(READ "${path}" text)
     string(REPLACE "\r\n" "\n" text "${text}")
+    # The style sheet has a golden file of its own.
+    file(READ "${SOURCE_DIR}/tests/golden/report-style-sheet.html" sheet)
+    string(REPLACE "\r\n" "\n" sheet "${sheet}")
+    string(REPLACE "${sheet}" "@STYLE_SHEET@\n" text "${text}")
     string(REGEX REPLACE "[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]-[0-9][0-9]-[0-9][0-9]"
         "@DATE_STAMP@" text "${text}")
     string(REGEX MATCH "<STRONG>OPERATING SYSTEM</STRONG>: ([^<]*)<BR>" unused "${text}")

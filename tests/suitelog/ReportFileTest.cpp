@@ -130,7 +130,8 @@ TEST_F(ReportFile, GoldenReportOfAHostileSuite)
     // and operator matched by pattern.
     const std::string expected =
         testsupport::FillPlaceholders(testsupport::ReadGolden("hostile-suite-report.html"),
-                                      {{"@DATE_STAMP@", suite->GetLogFileNameDateStamp()}});
+                                      {{"@STYLE_SHEET@\n", kReportStyleSheet},
+                                       {"@DATE_STAMP@", suite->GetLogFileNameDateStamp()}});
     ExpectRunFile(ReportPath(*suite), expected, window);
 
     // The fragments are only read.
