@@ -7,6 +7,8 @@
 #include <string>
 #include <system_error>
 
+namespace platform = testreport::platform;
+
 std::optional<CSafeString> ZkCopyFile(basic_sv_wrap<char> source,
                                       basic_sv_wrap<char> destinationDir, ECopyFailType onFailure)
 {

@@ -61,7 +61,7 @@ void CSafeString::set(basic_sv_wrap<wchar_t> text)
         Assign(nullptr, 0, false);
         return;
     }
-    std::string utf8 = baseutil_detail::WideToUtf8(text.data(), text.size());
+    std::string utf8 = baseutil::detail::WideToUtf8(text.data(), text.size());
     Assign(utf8.data(), utf8.size(), true);
 }
 

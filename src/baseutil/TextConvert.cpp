@@ -23,9 +23,9 @@ CUtf8Text Utf16ToUtf8(basic_sv_wrap<wchar_t> text)
     if (!text.given())
         return CUtf8Text(nullptr, &ReleaseUtf8Text);
     const std::size_t size = text.size() <= kOnePassUnits
-                                 ? text.size() * baseutil_detail::kMaxUtf8PerUnit
-                                 : baseutil_detail::WideToUtf8Length(text.data(), text.size());
+                                 ? text.size() * baseutil::detail::kMaxUtf8PerUnit
+                                 : baseutil::detail::WideToUtf8Length(text.data(), text.size());
     CUtf8Text result(new char[size + 1], &ReleaseUtf8Text);
-    *baseutil_detail::WideToUtf8Into(result.get(), text.data(), text.size()) = '\0';
+    *baseutil::detail::WideToUtf8Into(result.get(), text.data(), text.size()) = '\0';
     return result;
 }

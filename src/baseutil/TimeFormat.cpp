@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace platform = testreport::platform;
+
 namespace
 {
 

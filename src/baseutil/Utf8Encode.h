@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-namespace baseutil_detail
+namespace baseutil::detail
 {
 
 constexpr char32_t kReplacementCharacter = 0xFFFD;
@@ -117,4 +117,4 @@ inline std::string WideToUtf8(const wchar_t* text, std::size_t length)
     return out;
 }
 
-} // namespace baseutil_detail
+} // namespace baseutil::detail

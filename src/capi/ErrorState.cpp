@@ -5,7 +5,9 @@
 
 #include <string>
 
-namespace capi
+namespace capi = testreport::capi;
+
+namespace testreport::capi
 {
 namespace
 {
@@ -59,7 +61,7 @@ int RecordNarrowFailure(int code, const char* text) noexcept
     }
 }
 
-} // namespace capi
+} // namespace testreport::capi
 
 extern "C" const char* tr_last_error(void) noexcept
 {

@@ -13,7 +13,7 @@
 #include <string>
 #include <system_error>
 
-namespace capi
+namespace testreport::capi
 {
 
 // A failure that the C interface itself detects (a bad argument, no such record) or
@@ -103,4 +103,4 @@ T* Require(T* pointer, const char* name)
     return pointer;
 }
 
-} // namespace capi
+} // namespace testreport::capi

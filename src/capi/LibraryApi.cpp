@@ -9,6 +9,8 @@
 #include <chrono>
 #include <string>
 
+namespace capi = testreport::capi;
+
 extern "C" int tr_version(void) noexcept
 {
     return TR_VERSION_NUMBER;

@@ -10,13 +10,17 @@
 #include <climits>
 #include <string>
 
+namespace platform = testreport::platform;
+
+namespace capi = testreport::capi;
+
 using capi::CopyOut;
 using capi::Guard;
 using capi::NarrowPath;
 using capi::Require;
 using capi::Suite;
 
-namespace capi
+namespace testreport::capi
 {
 
 CTestSuiteLog& Suite(tr_suite* suite)
@@ -29,7 +33,7 @@ const CTestSuiteLog& Suite(const tr_suite* suite)
     return Require(suite, "suite")->log;
 }
 
-} // namespace capi
+} // namespace testreport::capi
 
 namespace
 {

@@ -14,7 +14,7 @@ struct tr_suite
     CTestSuiteLog log;
 };
 
-namespace capi
+namespace testreport::capi
 {
 
 CTestSuiteLog& Suite(tr_suite* suite);
@@ -25,4 +25,4 @@ const CTestSuiteLog& Suite(const tr_suite* suite);
 CTestLog& Record(tr_suite* suite, int index);
 const CTestLog& Record(const tr_suite* suite, int index);
 
-} // namespace capi
+} // namespace testreport::capi

@@ -6,12 +6,14 @@
 
 #include <string>
 
+namespace capi = testreport::capi;
+
 using capi::CopyOut;
 using capi::Guard;
 using capi::Record;
 using capi::Require;
 
-namespace capi
+namespace testreport::capi
 {
 namespace
 {
@@ -42,7 +44,7 @@ const CTestLog& Record(const tr_suite* suite, int index)
     return *record;
 }
 
-} // namespace capi
+} // namespace testreport::capi
 
 namespace
 {

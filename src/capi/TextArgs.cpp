@@ -8,7 +8,7 @@
 #include <cstring>
 #include <system_error>
 
-namespace capi
+namespace testreport::capi
 {
 
 NarrowPath::NarrowPath(const char* utf8)
@@ -54,4 +54,4 @@ void CopyOut(char* buf, std::size_t cap, std::size_t* len, const char* text)
     CopyOut(buf, cap, len, text ? std::string_view(text) : std::string_view());
 }
 
-} // namespace capi
+} // namespace testreport::capi

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace capi
+namespace testreport::capi
 {
 
 // A UTF-8 name or path, held in the narrow text that the C++ API takes for names and paths
@@ -38,4 +38,4 @@ void CopyOut(char* buf, std::size_t cap, std::size_t* len, std::string_view text
 // As CopyOut, with a null text taken as the empty text.
 void CopyOut(char* buf, std::size_t cap, std::size_t* len, const char* text);
 
-} // namespace capi
+} // namespace testreport::capi

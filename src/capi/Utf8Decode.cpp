@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace capi
+namespace testreport::capi
 {
 namespace
 {
@@ -100,4 +100,4 @@ std::wstring WideFromUtf8(std::string_view utf8)
     return wide;
 }
 
-} // namespace capi
+} // namespace testreport::capi

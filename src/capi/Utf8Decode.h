@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace capi
+namespace testreport::capi
 {
 
 // Decodes UTF-8 into UTF-16 where wchar_t has 16 bits and UTF-32 where it has 32. Each
@@ -12,4 +12,4 @@ namespace capi
 // a value above U+10FFFF) becomes one U+FFFD.
 std::wstring WideFromUtf8(std::string_view utf8);
 
-} // namespace capi
+} // namespace testreport::capi

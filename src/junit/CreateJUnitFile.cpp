@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace platform = testreport::platform;
+
 namespace
 {
 

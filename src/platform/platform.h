@@ -19,7 +19,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace platform
+namespace testreport::platform
 {
 
 // The category of the codes that the services return: on Windows one whose messages come
@@ -110,9 +110,9 @@ std::size_t FormatTimeInCLocale(char* buffer, std::size_t size, const char* form
 std::error_code CopyFileInto(std::string_view source, std::string_view destinationDir,
                              std::string& destination);
 
-} // namespace platform
+} // namespace testreport::platform
 
-namespace platform
+namespace testreport::platform
 {
 
 // A file that is only appended to, each Append one unbuffered system write (the data reach
@@ -167,4 +167,4 @@ std::error_code FileMissingError() noexcept;
 // Sets `size` to the size in bytes of the file at the narrow path.
 std::error_code FileSizeOf(const char* path, std::int64_t& size) noexcept;
 
-} // namespace platform
+} // namespace testreport::platform

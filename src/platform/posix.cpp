@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace platform
+namespace testreport::platform
 {
 
 const char kPathSeparator = '/';
@@ -237,13 +237,13 @@ std::error_code CopyFileInto(std::string_view source, std::string_view destinati
     return {};
 }
 
-} // namespace platform
+} // namespace testreport::platform
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
-namespace platform
+namespace testreport::platform
 {
 
 namespace
@@ -350,4 +350,4 @@ std::error_code FileSizeOf(const char* path, std::int64_t& size) noexcept
     return {};
 }
 
-} // namespace platform
+} // namespace testreport::platform

@@ -22,7 +22,7 @@
 #include <time.h>
 #include <utility>
 
-namespace platform
+namespace testreport::platform
 {
 
 const char kPathSeparator = '\\';
@@ -462,9 +462,9 @@ std::error_code CopyFileInto(std::string_view source, std::string_view destinati
     return {};
 }
 
-} // namespace platform
+} // namespace testreport::platform
 
-namespace platform
+namespace testreport::platform
 {
 
 namespace
@@ -603,4 +603,4 @@ std::error_code FileSizeOf(const char* path, std::int64_t& size) noexcept
     return {};
 }
 
-} // namespace platform
+} // namespace testreport::platform

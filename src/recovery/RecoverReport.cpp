@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace platform = testreport::platform;
+
 namespace fs = std::filesystem;
 using namespace testreport::recovery;
 

@@ -9,6 +9,8 @@
 #include <system_error>
 #include <vector>
 
+namespace platform = testreport::platform;
+
 CTestSuiteLog::~CTestSuiteLog()
 {
     try

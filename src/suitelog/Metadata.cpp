@@ -9,6 +9,8 @@
 #include <mutex>
 #include <string>
 
+namespace platform = testreport::platform;
+
 namespace
 {
 

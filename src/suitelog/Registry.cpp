@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace platform = testreport::platform;
+
 void CTestSuiteLog::AddTestLog(const char* testName)
 {
     if (!m_Tests->empty())

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace platform = testreport::platform;
+
 namespace
 {
 

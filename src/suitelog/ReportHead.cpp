@@ -14,6 +14,8 @@
 #include <initializer_list>
 #include <string>
 
+namespace platform = testreport::platform;
+
 using testreport::FormatSummaryRow;
 
 namespace

@@ -12,6 +12,8 @@
 #include <string>
 #include <system_error>
 
+namespace platform = testreport::platform;
+
 using testreport::BufferText;
 using testreport::FormatToBuffer;
 

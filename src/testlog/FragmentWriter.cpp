@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+namespace platform = testreport::platform;
+
 using testreport::g_FragmentFileLock;
 using testreport::ThrowStreamFailure;
 

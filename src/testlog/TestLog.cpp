@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+namespace platform = testreport::platform;
+
 namespace
 {
 

@@ -19,6 +19,8 @@
 #include <system_error>
 #include <vector>
 
+namespace platform = testreport::platform;
+
 namespace fs = std::filesystem;
 
 namespace
