@@ -66,22 +66,49 @@ for check in scripts/checks/*.sh; do
     eval "run_$name() { bash '$root/$check'; }"
 done
 
+# Each run notes how long it took in build/logs/<run>.seconds; while runs go on, a line every
+# 30 s names those still running.
+timed_run() { # name
+    local start rc=0
+    start=$(date +%s)
+    "run_$1" >"build/logs/$1.log" 2>&1 || rc=$?
+    echo $(($(date +%s) - start)) >"build/logs/$1.seconds"
+    return $rc
+}
+report_progress() {
+    local start still run
+    start=$(date +%s)
+    while sleep 30; do
+        still=()
+        for run in "${runs[@]}"; do
+            [ -e "build/logs/$run.seconds" ] || still+=("$run")
+        done
+        [ ${#still[@]} -eq 0 ] && return
+        echo "== still running after $(($(date +%s) - start)) s: ${still[*]}"
+    done
+}
+
 mkdir -p build/logs
 declare -A pids
 for run in "${runs[@]}"; do
-    "run_$run" >"build/logs/$run.log" 2>&1 &
+    rm -f "build/logs/$run.seconds"
+    timed_run "$run" &
     pids[$run]=$!
 done
+report_progress &
+progress=$!
 failed=()
 for run in "${runs[@]}"; do
     if wait "${pids[$run]}"; then
-        echo "== $run passed"
+        echo "== $run passed ($(cat "build/logs/$run.seconds") s)"
     else
         failed+=("$run")
     fi
 done
+kill "$progress" 2>/dev/null || true
+wait "$progress" 2>/dev/null || true
 for run in "${failed[@]}"; do
-    echo "== $run FAILED; its log (build/logs/$run.log):"
+    echo "== $run FAILED after $(cat "build/logs/$run.seconds" 2>/dev/null || echo '?') s; its log (build/logs/$run.log):"
     cat "build/logs/$run.log"
 done
 if [ ${#failed[@]} -ne 0 ]; then
