@@ -14,6 +14,7 @@ work="$root/build/gtest-sample"
 prefix="$work/install"
 
 mkdir -p "$work"
+echo "== building and installing the library, then the GoogleTest sample against it (log: $work/build.log)"
 {
     cmake -S . -B "$work/library" -DCMAKE_BUILD_TYPE=Release
     cmake --build "$work/library" -j "$jobs"
@@ -22,6 +23,7 @@ mkdir -p "$work"
     cmake --build "$work/app" -j "$jobs"
 } >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
 
+echo "== running the sample with --testreport; some of its tests fail on purpose, to show failures in the report"
 output=$("$work/app/gtest_sample" --testreport) || true
 printf '%s\n' "$output"
 report=$(printf '%s\n' "$output" | sed -n 's/^\[ REPORT   \] //p')
