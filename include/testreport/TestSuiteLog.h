@@ -63,6 +63,12 @@ public:
     const char* GetLogFileName() const noexcept { return m_LogFileName.get(); }
     const char* GetLogFileNameStem() const noexcept { return m_LogFileNameStem.get(); }
     const char* GetLogFileNameDateStamp() const noexcept { return m_LogFileNameDateStamp.get(); }
+    // The report file's path, as CreateReportFile writes it: the log directory, the
+    // platform's separator and <log file name>.html.
+    CSafeString GetReportFilePath() const;
+    // The JUnit file's path, as CreateJUnitFile writes it: <log file name>.xml beside the
+    // report.
+    CSafeString GetJUnitFilePath() const;
     // The process-wide stem directory, null until a construction has found the Documents
     // folder and again after TestSuiteLogCleanup.
     static const char* GetStemDirectory() noexcept;

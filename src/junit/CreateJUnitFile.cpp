@@ -113,8 +113,7 @@ CSafeString CTestSuiteLog::CreateJUnitFile() const
     suite.properties.emplace_back("REPORT FILE", suite.reportFileName);
     suite.records = m_Tests.get();
 
-    const std::string path = testreport::layout::JoinPath(
-        m_LogDirectoryName, testreport::layout::JUnitFileName(m_LogFileName));
+    const std::string path = TextOf(GetJUnitFilePath());
 
     // Binary: the file's bytes, and so its size caps, are the same on every platform. The
     // buffer outlives the stream, which still writes through it when an exception ends it.

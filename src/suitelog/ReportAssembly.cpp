@@ -60,11 +60,10 @@ std::string CTestSuiteLog::ReportTail()
 bool CTestSuiteLog::CreateReportFile()
 {
     testreport::journal::ReportStarted(*this);
-    const std::string reportFileName = layout::ReportFileName(m_LogFileName);
-    AddMeta("Log-Name", reportFileName);
+    AddMeta("Log-Name", layout::ReportFileName(m_LogFileName));
     AddMeta("Test-Count", std::to_string(TestCount()));
 
-    const std::string reportPath = layout::JoinPath(m_LogDirectoryName, reportFileName);
+    const std::string reportPath{std::string_view(GetReportFilePath())};
     ReportStream report(reportPath);
 
     SetTestsThatPointToOtherTests();

@@ -131,6 +131,18 @@ void CTestSuiteLog::SetOSVersion(const char* osVersion)
     testreport::journal::SettingsChanged(*this);
 }
 
+CSafeString CTestSuiteLog::GetReportFilePath() const
+{
+    return CSafeString(basic_sv_wrap<char>(
+        layout::JoinPath(m_LogDirectoryName, layout::ReportFileName(m_LogFileName))));
+}
+
+CSafeString CTestSuiteLog::GetJUnitFilePath() const
+{
+    return CSafeString(basic_sv_wrap<char>(
+        layout::JoinPath(m_LogDirectoryName, layout::JUnitFileName(m_LogFileName))));
+}
+
 const char* CTestSuiteLog::GetStemDirectory() noexcept
 {
     return m_StemDirectoryName ? m_StemDirectoryName->get() : nullptr;
