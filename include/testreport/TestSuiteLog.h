@@ -63,6 +63,12 @@ public:
     const char* GetLogFileName() const noexcept { return m_LogFileName.get(); }
     const char* GetLogFileNameStem() const noexcept { return m_LogFileNameStem.get(); }
     const char* GetLogFileNameDateStamp() const noexcept { return m_LogFileNameDateStamp.get(); }
+    // The report file's path, as CreateReportFile writes it: the log directory, the
+    // platform's separator and <log file name>.html.
+    CSafeString GetReportFilePath() const;
+    // The JUnit file's path, as CreateJUnitFile writes it: <log file name>.xml beside the
+    // report.
+    CSafeString GetJUnitFilePath() const;
     // The process-wide stem directory, null until a construction has found the Documents
     // folder and again after TestSuiteLogCleanup.
     static const char* GetStemDirectory() noexcept;
@@ -123,6 +129,19 @@ public:
     // run, when the run is still alive (its lock is held) or when the report cannot be
     // written.
     static std::string RecoverReport(const char* logDirectory);
+    // True while the application of the run in `logDirectory` lives: it holds the run's
+    // lock. Throws std::system_error when the text cannot be converted to a path.
+    static bool IsRunAlive(const char* logDirectory);
+    // The log directories (narrow texts) below `folder` that hold a temporary directory: the
+    // runs that left files behind, alive or not. The walk goes no deeper below a run, skips
+    // folders it may not read and ends at the first one it cannot walk on. A null `folder`
+    // stands for the stem directory below the user's Documents folder; nothing is returned
+    // when that folder cannot be found.
+    static std::optional<std::vector<std::string>> RunsLeftBehind(const char* folder);
+    // Removes the temporary directory of a recovered run entry by entry, so that one file
+    // that cannot be removed keeps no other. Returns false, with the system's reason, when
+    // the directory stays.
+    static bool DeleteRecoveredTempFiles(const char* logDirectory, std::string& reason);
 
 private:
     friend struct TestSuiteLogInspector;

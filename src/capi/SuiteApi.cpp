@@ -153,14 +153,8 @@ extern "C" int tr_suite_report_path(char* buf, size_t cap, size_t* len,
     return Guard(__func__,
                  [&]
                  {
-                     const CTestSuiteLog& log = Suite(suite);
-                     // The path the report assembly opens: directory, separator, file name,
-                     // ".html".
-                     std::string path(log.GetLogDirectoryName());
-                     path += platform::kPathSeparator;
-                     path += log.GetLogFileName();
-                     path += ".html";
-                     CopyOut(buf, cap, len, capi::Utf8FromNarrowPath(path.c_str()));
+                     const CSafeString path = Suite(suite).GetReportFilePath();
+                     CopyOut(buf, cap, len, capi::Utf8FromNarrowPath(path.get()));
                  });
 }
 

@@ -4,6 +4,7 @@
 
 #include "junit/JUnitWriter.h"
 #include "platform/platform.h"
+#include "suitelog/RunLayout.h"
 
 #include <fstream>
 #include <memory>
@@ -89,7 +90,7 @@ CSafeString CTestSuiteLog::CreateJUnitFile() const
     suite.hostname = platform::ComputerName();
     if (suite.hostname.empty())
         suite.hostname = "localhost";
-    suite.reportFileName = TextOf(m_LogFileName) + ".html";
+    suite.reportFileName = testreport::layout::ReportFileName(m_LogFileName);
     for (const CSafeString& entry : *m_MetaTags)
         suite.properties.push_back(MetaItem(std::string_view(entry)));
     suite.properties.emplace_back("APPLICATION", TextOf(m_ApplicationName));
@@ -112,9 +113,7 @@ CSafeString CTestSuiteLog::CreateJUnitFile() const
     suite.properties.emplace_back("REPORT FILE", suite.reportFileName);
     suite.records = m_Tests.get();
 
-    std::string path = TextOf(m_LogDirectoryName);
-    path += platform::kPathSeparator;
-    path += TextOf(m_LogFileName) + ".xml";
+    const std::string path = TextOf(GetJUnitFilePath());
 
     // Binary: the file's bytes, and so its size caps, are the same on every platform. The
     // buffer outlives the stream, which still writes through it when an exception ends it.

@@ -29,8 +29,6 @@
 namespace testreport::recovery
 {
 
-inline constexpr std::string_view kJournalFileName = "run.journal";
-inline constexpr std::string_view kLockFileName = "run.lock";
 inline constexpr std::string_view kJournalHeader = "testreport-journal 1\n";
 
 // A text that may be absent, as the suite's text members may be.

@@ -7,20 +7,22 @@
 #include "recovery/FragmentScan.h"
 #include "recovery/JournalFormat.h"
 #include "recovery/SuiteLogAccess.h"
+#include "suitelog/RunLayout.h"
 
 #include <baseutil/Exceptions.h>
 #include <baseutil/TimeFormat.h>
 
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace platform = testreport::platform;
+namespace layout = testreport::layout;
 
 namespace fs = std::filesystem;
 using namespace testreport::recovery;
@@ -77,17 +79,8 @@ std::vector<std::uint64_t> FragmentPositions(const fs::path& temp)
     for (const fs::directory_entry& entry : fs::directory_iterator(temp))
     {
         const std::string name = platform::Utf8FromPath(entry.path().filename());
-        constexpr std::string_view prefix = "Test.";
-        constexpr std::string_view suffix = ".html";
-        if (name.size() <= prefix.size() + suffix.size() || name.compare(0, 5, prefix) != 0 ||
-            name.compare(name.size() - 5, 5, suffix) != 0)
-            continue;
-        const char* first = name.data() + prefix.size();
-        const char* last = name.data() + name.size() - suffix.size();
-        std::uint64_t position = 0;
-        const auto result = std::from_chars(first, last, position);
-        if (result.ec == std::errc() && result.ptr == last && position > 0 && *first != '0')
-            positions.push_back(position);
+        if (const std::optional<std::uint64_t> position = layout::FragmentPosition(name))
+            positions.push_back(*position);
     }
     return positions;
 }
@@ -220,7 +213,7 @@ class Recovery
 public:
     explicit Recovery(const std::string& logDirectory)
         : m_LogDirectoryText(logDirectory), m_LogDirectory(platform::PathFromNarrow(logDirectory)),
-          m_Temp(m_LogDirectory / platform::PathFromNarrow("temp"))
+          m_Temp(layout::TempDirectory(m_LogDirectory))
     {
     }
 
@@ -230,7 +223,7 @@ public:
         if (!fs::is_directory(m_Temp, error))
             Fail("No run to recover in " + m_LogDirectoryText + ": it has no temporary directory.");
         platform::FileLock lock;
-        if (lock.TryLock(PathText(m_Temp / platform::PathFromNarrow(std::string(kLockFileName))),
+        if (lock.TryLock(PathText(m_Temp / platform::PathFromNarrow(layout::kLockFileName)),
                          false) == platform::LockHeldError())
             Fail("The run in " + m_LogDirectoryText + " is still alive.");
 
@@ -241,12 +234,13 @@ public:
             // may have removed the journal before it died.
             for (const fs::directory_entry& entry : fs::directory_iterator(m_LogDirectory))
             {
-                if (entry.path().extension() == ".html" && EndsWithTail(entry.path()))
+                if (layout::HasReportExtension(entry.path()) && EndsWithTail(entry.path()))
                     return PathText(entry.path());
             }
         }
         const fs::path report =
-            m_LogDirectory / platform::PathFromNarrow(*m_Settings.logFileName + ".html");
+            m_LogDirectory /
+            platform::PathFromNarrow(layout::ReportFileName(*m_Settings.logFileName));
         if (EndsWithTail(report))
             return PathText(report);
 
@@ -270,11 +264,11 @@ public:
 private:
     void ReadJournal()
     {
-        const fs::path file = m_Temp / platform::PathFromNarrow(std::string(kJournalFileName));
+        const fs::path file = m_Temp / platform::PathFromNarrow(layout::kJournalFileName);
         std::error_code error;
         if (fs::exists(file, error))
             m_Journal = ParseJournal(ReadWhole(file));
-        const fs::path lockFile = m_Temp / platform::PathFromNarrow(std::string(kLockFileName));
+        const fs::path lockFile = m_Temp / platform::PathFromNarrow(layout::kLockFileName);
         // The lock is taken before the journal is opened: a lock without journal is a journal
         // that could not be created.
         if (!m_Journal.present && fs::exists(lockFile, error))
@@ -293,7 +287,7 @@ private:
         m_Settings = SuiteSettings();
         m_Settings.logFileNameStem = "Recovered";
         m_Settings.dateStamp = stamp;
-        m_Settings.logFileName = "Recovered - " + stamp;
+        m_Settings.logFileName = layout::LogFileName(*m_Settings.logFileNameStem, stamp);
     }
 
     void AddMetadata(CTestSuiteLog& suite)
@@ -324,12 +318,12 @@ private:
 
     fs::path FragmentPath(std::uint64_t position) const
     {
-        return m_Temp / platform::PathFromNarrow("Test." + std::to_string(position) + ".html");
+        return m_Temp / platform::PathFromNarrow(layout::FragmentFileName(position));
     }
 
     fs::path WorkPath(const std::string& name) const
     {
-        return m_Temp / platform::PathFromNarrow("Recovered." + name + ".html");
+        return m_Temp / platform::PathFromNarrow(layout::RecoveryWorkFileName(name));
     }
 
     void AddRecords(CTestSuiteLog& suite)

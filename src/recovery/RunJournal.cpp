@@ -4,14 +4,15 @@
 #include "platform/platform.h"
 #include "recovery/JournalFormat.h"
 #include "recovery/SuiteLogAccess.h"
+#include "suitelog/RunLayout.h"
 
 #include <testreport/TestSuiteLog.h>
 
 #include <atomic>
-#include <charconv>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,14 +33,6 @@ bool JournalWanted()
     return !(value && std::string_view(value) == "0");
 }
 
-std::string JoinPath(std::string_view directory, std::string_view name)
-{
-    std::string path(directory);
-    path += platform::kPathSeparator;
-    path += name;
-    return path;
-}
-
 // One suite's journal. Every write is one whole line (or a block of whole lines) in one
 // system write; after the first failure nothing more is written.
 class RunJournal
@@ -49,8 +42,8 @@ public:
     {
         m_TempDirectory = tempDirectory;
         // A lock that cannot be taken leaves the run without liveness, not without journal.
-        m_RunLock.TryLock(JoinPath(tempDirectory, recovery::kLockFileName), true);
-        if (m_File.Open(JoinPath(tempDirectory, recovery::kJournalFileName)))
+        m_RunLock.TryLock(layout::JoinPath(tempDirectory, layout::kLockFileName), true);
+        if (m_File.Open(layout::JoinPath(tempDirectory, layout::kJournalFileName)))
         {
             m_Broken = true;
             return true;
@@ -171,16 +164,12 @@ bool SplitFragmentPath(std::string_view path, std::string_view& folder, std::uin
     const std::size_t separator = path.find_last_of(platform::kPathSeparator);
     if (separator == std::string_view::npos)
         return false;
-    folder = path.substr(0, separator);
-    std::string_view name = path.substr(separator + 1);
-    constexpr std::string_view prefix = "Test.";
-    constexpr std::string_view suffix = ".html";
-    if (name.size() <= prefix.size() + suffix.size() || name.substr(0, prefix.size()) != prefix ||
-        name.substr(name.size() - suffix.size()) != suffix)
+    const std::optional<std::uint64_t> found = layout::FragmentPosition(path.substr(separator + 1));
+    if (!found)
         return false;
-    name = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-    const auto result = std::from_chars(name.data(), name.data() + name.size(), position);
-    return result.ec == std::errc() && result.ptr == name.data() + name.size() && position > 0;
+    folder = path.substr(0, separator);
+    position = *found;
+    return true;
 }
 
 } // namespace

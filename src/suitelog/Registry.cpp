@@ -1,21 +1,20 @@
 // The test array: adding records and every statistic over it, computed afresh each time.
 #include <testreport/TestSuiteLog.h>
 
-#include "platform/platform.h"
+#include "suitelog/RunLayout.h"
 #include "testlog/RunJournal.h"
 
 #include <string>
 
-namespace platform = testreport::platform;
+namespace layout = testreport::layout;
 
 void CTestSuiteLog::AddTestLog(const char* testName)
 {
     if (!m_Tests->empty())
         testreport::journal::RecordLeft(*this, m_Tests->back());
     const std::size_t position = m_Tests->size() + 1;
-    std::string path{std::string_view(m_TempDirectoryName)};
-    path += platform::kPathSeparator;
-    path += "Test." + std::to_string(position) + ".html";
+    const std::string path =
+        layout::JoinPath(m_TempDirectoryName, layout::FragmentFileName(position));
     m_Tests->emplace_back(testName, path.c_str(), static_cast<int>(position));
     m_Tests->back().Open();
 }

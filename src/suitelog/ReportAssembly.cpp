@@ -1,8 +1,8 @@
 // The report file: head, one section per record with its copied fragment, and the tail.
 #include <testreport/TestSuiteLog.h>
 
-#include "platform/platform.h"
 #include "suitelog/FragmentCopy.h"
+#include "suitelog/RunLayout.h"
 #include "testlog/RunJournal.h"
 
 #include <cstdlib>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace platform = testreport::platform;
+namespace layout = testreport::layout;
 
 namespace
 {
@@ -60,13 +60,10 @@ std::string CTestSuiteLog::ReportTail()
 bool CTestSuiteLog::CreateReportFile()
 {
     testreport::journal::ReportStarted(*this);
-    const std::string reportFileName = std::string(std::string_view(m_LogFileName)) + ".html";
-    AddMeta("Log-Name", reportFileName);
+    AddMeta("Log-Name", layout::ReportFileName(m_LogFileName));
     AddMeta("Test-Count", std::to_string(TestCount()));
 
-    std::string reportPath{std::string_view(m_LogDirectoryName)};
-    reportPath += platform::kPathSeparator;
-    reportPath += reportFileName;
+    const std::string reportPath{std::string_view(GetReportFilePath())};
     ReportStream report(reportPath);
 
     SetTestsThatPointToOtherTests();

@@ -3,6 +3,7 @@
 
 #include "platform/platform.h"
 #include "suitelog/FormatToBuffer.h"
+#include "suitelog/RunLayout.h"
 #include "testlog/RunJournal.h"
 
 #include <baseutil/Exceptions.h>
@@ -13,6 +14,7 @@
 #include <system_error>
 
 namespace platform = testreport::platform;
+namespace layout = testreport::layout;
 
 using testreport::BufferText;
 using testreport::FormatToBuffer;
@@ -79,8 +81,7 @@ CTestSuiteLog::CTestSuiteLog(const char* logName, const char* subPath, const cha
     std::filesystem::path documents;
     if (const std::error_code status = platform::FindDocumentsFolder(documents))
         RaiseDocumentsFailure(status);
-    std::filesystem::path directory = documents / platform::PathFromNarrow("Ombrel Test Suite") /
-                                      platform::PathFromNarrow("ZK Reports");
+    std::filesystem::path directory = layout::StemDirectory(documents);
     if (!m_StemDirectoryName)
         m_StemDirectoryName =
             new CSafeString(basic_sv_wrap<char>(platform::Utf8FromPath(directory)));
@@ -95,10 +96,9 @@ CTestSuiteLog::CTestSuiteLog(const char* logName, const char* subPath, const cha
     directory /= platform::PathFromNarrow(std::string_view(m_LogFileNameDateStamp));
     m_LogDirectoryName.set(basic_sv_wrap<char>(platform::NarrowFromPath(directory)));
 
-    const std::filesystem::path temp = directory / platform::PathFromNarrow("temp");
+    const std::filesystem::path temp = layout::TempDirectory(directory);
     const std::filesystem::path report =
-        directory /
-        platform::PathFromNarrow(std::string(std::string_view(m_LogFileName)) + ".html");
+        directory / platform::PathFromNarrow(layout::ReportFileName(m_LogFileName));
     bool created = false;
     const std::error_code code = platform::CreateDirectoryTree(temp, created);
     if (!created)
@@ -121,15 +121,26 @@ void CTestSuiteLog::InitializeLogFileNames(basic_sv_wrap<char> logName)
     std::string stem(logName.view());
     SanitizeFileName(stem);
     m_LogFileNameStem.set(basic_sv_wrap<char>(stem));
-    m_LogFileNameDateStamp = CurrentTimeToString("%Y-%m-%d %H-%M-%S");
-    m_LogFileName.set(
-        basic_sv_wrap<char>(stem + " - " + std::string(std::string_view(m_LogFileNameDateStamp))));
+    m_LogFileNameDateStamp = CurrentTimeToString(layout::kDateStampFormat);
+    m_LogFileName.set(basic_sv_wrap<char>(layout::LogFileName(stem, m_LogFileNameDateStamp)));
 }
 
 void CTestSuiteLog::SetOSVersion(const char* osVersion)
 {
     m_OSVersion.set(basic_sv_wrap<char>(osVersion));
     testreport::journal::SettingsChanged(*this);
+}
+
+CSafeString CTestSuiteLog::GetReportFilePath() const
+{
+    return CSafeString(basic_sv_wrap<char>(
+        layout::JoinPath(m_LogDirectoryName, layout::ReportFileName(m_LogFileName))));
+}
+
+CSafeString CTestSuiteLog::GetJUnitFilePath() const
+{
+    return CSafeString(basic_sv_wrap<char>(
+        layout::JoinPath(m_LogDirectoryName, layout::JUnitFileName(m_LogFileName))));
 }
 
 const char* CTestSuiteLog::GetStemDirectory() noexcept

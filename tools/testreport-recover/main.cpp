@@ -8,91 +8,37 @@
 // run's temporary files once its report is complete; without it they stay. A run that is
 // still alive is skipped. Prints the path of each run's report; exits 1 when any run could
 // not be recovered, 2 on wrong arguments.
-#include "platform/platform.h"
-
 #include <testreport/TestSuiteLog.h>
 
 #include <cstdio>
 #include <exception>
-#include <filesystem>
+#include <optional>
 #include <string>
-#include <system_error>
+#include <utility>
 #include <vector>
-
-namespace platform = testreport::platform;
-
-namespace fs = std::filesystem;
 
 namespace
 {
 
 constexpr const char* kUsage = "usage: testreport-recover [--all | DIR...] [--delete]\n";
 
-// Every folder below the stem that holds a "temp" folder: the runs that left files behind.
-std::vector<std::string> AllRuns()
-{
-    fs::path documents;
-    if (platform::FindDocumentsFolder(documents))
-        throw std::runtime_error("the Documents folder cannot be found");
-    const fs::path stem = documents / platform::PathFromNarrow("Ombrel Test Suite") /
-                          platform::PathFromNarrow("ZK Reports");
-    std::vector<std::string> runs;
-    std::error_code error;
-    if (!fs::is_directory(stem, error))
-        return runs;
-    for (auto it = fs::recursive_directory_iterator(
-             stem, fs::directory_options::skip_permission_denied, error);
-         it != fs::recursive_directory_iterator(); it.increment(error))
-    {
-        if (error)
-            break;
-        if (!it->is_directory(error) || it->path().filename() != "temp")
-            continue;
-        runs.push_back(platform::NarrowFromPath(it->path().parent_path()));
-        it.disable_recursion_pending();
-    }
-    return runs;
-}
-
-bool IsAlive(const std::string& logDirectory)
-{
-    const fs::path lockFile = platform::PathFromNarrow(logDirectory) /
-                              platform::PathFromNarrow("temp") /
-                              platform::PathFromNarrow("run.lock");
-    platform::FileLock lock;
-    return lock.TryLock(platform::NarrowFromPath(lockFile), false) == platform::LockHeldError();
-}
-
-// Entry by entry, so that one file that cannot be removed keeps no other.
-void DeleteTempFiles(const std::string& logDirectory)
-{
-    const fs::path temp = platform::PathFromNarrow(logDirectory) / platform::PathFromNarrow("temp");
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(temp, error))
-    {
-        std::error_code ignored;
-        fs::remove_all(entry.path(), ignored);
-    }
-    fs::remove(temp, error);
-    if (error)
-        std::fprintf(stderr, "testreport-recover: %s: the temporary files stay: %s\n",
-                     logDirectory.c_str(), error.message().c_str());
-}
-
-} // namespace
-
-int main(int argc, char** argv)
+struct Arguments
 {
     bool all = false;
     bool remove = false;
     std::vector<std::string> runs;
+};
+
+// The arguments, or the exit status when the program ends here (help or wrong arguments).
+std::optional<int> ParseArguments(int argc, char** argv, Arguments& arguments)
+{
     for (int i = 1; i < argc; ++i)
     {
         const std::string argument = argv[i];
         if (argument == "--all")
-            all = true;
+            arguments.all = true;
         else if (argument == "--delete")
-            remove = true;
+            arguments.remove = true;
         else if (argument == "--help" || argument == "-h")
         {
             std::fputs(kUsage, stdout);
@@ -105,45 +51,78 @@ int main(int argc, char** argv)
             return 2;
         }
         else
-            runs.push_back(argument);
+            arguments.runs.push_back(argument);
     }
-    if (all == !runs.empty())
+    if (arguments.all == !arguments.runs.empty())
     {
         std::fputs(kUsage, stderr);
         return 2;
     }
+    return std::nullopt;
+}
 
-    int status = 0;
+// Every run below the stem directory that left its temporary files behind.
+bool FindAllRuns(std::vector<std::string>& runs)
+{
     try
     {
-        if (all)
-            runs = AllRuns();
+        std::optional<std::vector<std::string>> found = CTestSuiteLog::RunsLeftBehind(nullptr);
+        if (!found)
+        {
+            std::fputs("testreport-recover: the Documents folder cannot be found\n", stderr);
+            return false;
+        }
+        runs = std::move(*found);
+        return true;
     }
     catch (const std::exception& failure)
     {
         std::fprintf(stderr, "testreport-recover: %s\n", failure.what());
-        return 1;
+        return false;
     }
-    for (const std::string& run : runs)
+}
+
+// Recovers one run's report and prints its path; false when the run could not be
+// recovered. A run still alive is skipped, which is no failure.
+bool RecoverRun(const std::string& run, bool remove)
+{
+    if (CTestSuiteLog::IsRunAlive(run.c_str()))
     {
-        if (IsAlive(run))
-        {
-            std::fprintf(stderr, "testreport-recover: %s: the run is still alive; skipped\n",
-                         run.c_str());
-            continue;
-        }
-        try
-        {
-            const std::string report = CTestSuiteLog::RecoverReport(run.c_str());
-            std::printf("%s\n", report.c_str());
-            if (remove)
-                DeleteTempFiles(run);
-        }
-        catch (const std::exception& failure)
-        {
-            std::fprintf(stderr, "testreport-recover: %s\n", failure.what());
+        std::fprintf(stderr, "testreport-recover: %s: the run is still alive; skipped\n",
+                     run.c_str());
+        return true;
+    }
+    try
+    {
+        const std::string report = CTestSuiteLog::RecoverReport(run.c_str());
+        std::printf("%s\n", report.c_str());
+        std::string reason;
+        if (remove && !CTestSuiteLog::DeleteRecoveredTempFiles(run.c_str(), reason))
+            std::fprintf(stderr, "testreport-recover: %s: the temporary files stay: %s\n",
+                         run.c_str(), reason.c_str());
+    }
+    catch (const std::exception& failure)
+    {
+        std::fprintf(stderr, "testreport-recover: %s\n", failure.what());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Arguments arguments;
+    if (const std::optional<int> status = ParseArguments(argc, argv, arguments))
+        return *status;
+    if (arguments.all && !FindAllRuns(arguments.runs))
+        return 1;
+    int status = 0;
+    for (const std::string& run : arguments.runs)
+    {
+        if (!RecoverRun(run, arguments.remove))
             status = 1;
-        }
     }
     return status;
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace testreport
@@ -70,13 +71,10 @@ bool ShardOfRun(int& index, int& total)
     return total > 1 && index >= 0 && index < total;
 }
 
-// The report file as the library names it: the log directory, its separator, the log
-// file name and ".html".
+// The report file as CreateReportFile writes it.
 std::string ReportPath(const CTestSuiteLog& suite)
 {
-    const std::string directory = suite.GetLogDirectoryName();
-    const char separator = directory.find('\\') != std::string::npos ? '\\' : '/';
-    return directory + separator + suite.GetLogFileName() + ".html";
+    return std::string(std::string_view(suite.GetReportFilePath()));
 }
 
 } // namespace

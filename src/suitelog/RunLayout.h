@@ -1,0 +1,68 @@
+// A run's names on disk, each spelled once: the stem directory below the Documents folder,
+// the log file name and its date stamp, the temporary directory, the records' fragment
+// files, the report and the JUnit file, the run journal and its lock, and the work files of
+// a recovery. Whoever writes or reads a run's files builds and parses the names here.
+//
+//   <Documents>/Ombrel Test Suite/ZK Reports/[folder/]<sub-path>/<date stamp>/
+//       <log file name>.html          the report
+//       <log file name>.xml           the JUnit file
+//       temp/Test.<n>.html            record n's fragment, n from 1
+//       temp/run.journal, temp/run.lock
+//       temp/Recovered.<name>.html    a recovery's work files
+//
+// The names are ASCII, so they convert to a path and back in every code page.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace testreport::layout
+{
+
+// The two levels below the Documents folder that hold every run.
+inline constexpr std::string_view kSuiteFolderName = "Ombrel Test Suite";
+inline constexpr std::string_view kReportsFolderName = "ZK Reports";
+// The log directory's last level and the second half of the log file name.
+inline constexpr const char* kDateStampFormat = "%Y-%m-%d %H-%M-%S";
+// The folder in the log directory that holds what only the running suite needs; clean-up
+// removes it with everything in it.
+inline constexpr std::string_view kTempDirectoryName = "temp";
+inline constexpr std::string_view kJournalFileName = "run.journal";
+inline constexpr std::string_view kLockFileName = "run.lock";
+// The extension of the report and of the fragments.
+inline constexpr std::string_view kReportExtension = ".html";
+
+// documents / "Ombrel Test Suite" / "ZK Reports".
+std::filesystem::path StemDirectory(const std::filesystem::path& documents);
+
+// The log directory's temporary directory.
+std::filesystem::path TempDirectory(const std::filesystem::path& logDirectory);
+
+// "<stem> - <date stamp>", the name of the report and of the JUnit file without extension.
+std::string LogFileName(std::string_view stem, std::string_view dateStamp);
+
+// "<log file name>.html" and "<log file name>.xml", in the log directory.
+std::string ReportFileName(std::string_view logFileName);
+std::string JUnitFileName(std::string_view logFileName);
+
+// True for a file with the report's extension.
+bool HasReportExtension(const std::filesystem::path& file);
+
+// "Test.<n>.html", the fragment of the record at position n (from 1).
+std::string FragmentFileName(std::uint64_t position);
+
+// The n of a fragment's file name: exactly the names FragmentFileName makes ("Test.", the
+// decimal digits of an n > 0 without leading zero, ".html"), nothing for any other name.
+std::optional<std::uint64_t> FragmentPosition(std::string_view fileName) noexcept;
+
+// "Recovered.<name>.html": a file that a recovery writes into the temporary directory for
+// its own use. No fragment has such a name.
+std::string RecoveryWorkFileName(std::string_view name);
+
+// `directory`, the platform's separator and `name`, as narrow text.
+std::string JoinPath(std::string_view directory, std::string_view name);
+
+} // namespace testreport::layout
