@@ -112,6 +112,7 @@ recovery::RecordState RecordStateOf(const CTestLog& record, std::uint64_t positi
 
 CTestSuiteLog::CTestSuiteLog()
     : m_Tests(std::make_unique<std::vector<CTestLog>>()),
-      m_MetaTags(std::make_unique<std::vector<CSafeString>>())
+      m_MetaTags(std::make_unique<std::vector<CSafeString>>()),
+      m_MetaItems(std::make_unique<std::vector<CMetaItem>>())
 {
 }

@@ -1,4 +1,4 @@
-// Metadata items: their entry texts, the list and its lock, and the two renderings.
+// Metadata items: their entry texts, the lists and their lock, and the two renderings.
 #include <testreport/TestSuiteLog.h>
 
 #include "suitelog/FormatToBuffer.h"
@@ -37,13 +37,24 @@ void CTestSuiteLog::AddMeta(const std::string& name, const std::string& content)
     testreport::FormatToBuffer(entry, "name='%s' content='%s'", escapedName.c_str(),
                                quotedContent.c_str());
     const char* text = entry.Get(0);
-    CSafeString item(text ? basic_sv_wrap<char>(text) : basic_sv_wrap<char>("", 0));
+    CSafeString entryText(text ? basic_sv_wrap<char>(text) : basic_sv_wrap<char>("", 0));
+    CMetaItem item{name, content};
 
     std::size_t index = 0;
     {
+        // Both lists grow together or not at all.
         std::lock_guard<platform::ProcessLock> guard(testreport::g_MetaTagLock);
         index = m_MetaTags->size();
-        m_MetaTags->push_back(std::move(item));
+        m_MetaItems->push_back(std::move(item));
+        try
+        {
+            m_MetaTags->push_back(std::move(entryText));
+        }
+        catch (...)
+        {
+            m_MetaItems->pop_back();
+            throw;
+        }
     }
     testreport::journal::MetaAdded(*this, index, name, content);
 }

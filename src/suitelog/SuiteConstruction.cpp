@@ -72,7 +72,8 @@ CTestSuiteLog::CTestSuiteLog(const char* logName, const char* subPath, const cha
                              bool hasTestsToRun, const char* applicationName)
     : m_Tests(std::make_unique<std::vector<CTestLog>>()),
       m_MetaTags(std::make_unique<std::vector<CSafeString>>()), m_HasTestsToRun(hasTestsToRun),
-      m_ApplicationName(basic_sv_wrap<char>(applicationName))
+      m_ApplicationName(basic_sv_wrap<char>(applicationName)),
+      m_MetaItems(std::make_unique<std::vector<CMetaItem>>())
 {
     InitializeLogFileNames(basic_sv_wrap<char>(logName));
 
