@@ -158,6 +158,11 @@ private:
     const char* GetAnchorForNextFailure(std::size_t first, std::size_t end) const noexcept;
     void SetTestsThatPointToOtherTests() noexcept;
 
+    // The one step each through which the setters and the end of the suite tell the
+    // installed suite observer (the run journal).
+    void NotifySettingsChanged() const noexcept;
+    void NotifySuiteEnded() const noexcept;
+
     std::string GetMetaTags() const;
     std::string DisplayMetaTags(bool show) const;
     std::string ReportHead() const;

@@ -2,9 +2,9 @@
 #include <testreport/TestSuiteLog.h>
 
 #include "suitelog/FormatToBuffer.h"
+#include "suitelog/SuiteObserver.h"
 #include "testlog/HtmlEscape.h"
 #include "testlog/ProcessLocks.h"
-#include "testlog/RunJournal.h"
 
 #include <mutex>
 #include <string>
@@ -56,13 +56,14 @@ void CTestSuiteLog::AddMeta(const std::string& name, const std::string& content)
             throw;
         }
     }
-    testreport::journal::MetaAdded(*this, index, name, content);
+    if (testreport::SuiteObserver* observer = testreport::InstalledSuiteObserver())
+        observer->MetaAdded(*this, index, name, content);
 }
 
 void CTestSuiteLog::SetSuiteName(const char* suiteName)
 {
     m_SuiteName.set(basic_sv_wrap<char>(suiteName));
-    testreport::journal::SettingsChanged(*this);
+    NotifySettingsChanged();
     AddMeta("Suite-Name", suiteName ? suiteName : "");
 }
 

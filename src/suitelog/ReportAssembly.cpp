@@ -3,7 +3,7 @@
 
 #include "platform/platform.h"
 #include "suitelog/FragmentCopy.h"
-#include "testlog/RunJournal.h"
+#include "suitelog/SuiteObserver.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -59,7 +59,8 @@ std::string CTestSuiteLog::ReportTail()
 
 bool CTestSuiteLog::CreateReportFile()
 {
-    testreport::journal::ReportStarted(*this);
+    if (testreport::SuiteObserver* observer = testreport::InstalledSuiteObserver())
+        observer->ReportStarted(*this);
     const std::string reportFileName = std::string(std::string_view(m_LogFileName)) + ".html";
     AddMeta("Log-Name", reportFileName);
     AddMeta("Test-Count", std::to_string(TestCount()));

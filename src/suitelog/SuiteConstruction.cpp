@@ -3,7 +3,7 @@
 
 #include "platform/platform.h"
 #include "suitelog/FormatToBuffer.h"
-#include "testlog/RunJournal.h"
+#include "suitelog/SuiteObserver.h"
 
 #include <baseutil/Exceptions.h>
 #include <baseutil/TimeFormat.h>
@@ -114,7 +114,8 @@ CTestSuiteLog::CTestSuiteLog(const char* logName, const char* subPath, const cha
         RaiseTempDirectoryFailure(m_LogDirectoryName, platform::AlreadyExistsError());
     }
     m_TempDirectoryName.set(basic_sv_wrap<char>(platform::NarrowFromPath(temp)));
-    testreport::journal::SuiteStarted(*this);
+    if (testreport::SuiteObserver* observer = testreport::InstalledSuiteObserver())
+        observer->SuiteStarted(*this, m_TempDirectoryName);
 }
 
 void CTestSuiteLog::InitializeLogFileNames(basic_sv_wrap<char> logName)
@@ -130,7 +131,7 @@ void CTestSuiteLog::InitializeLogFileNames(basic_sv_wrap<char> logName)
 void CTestSuiteLog::SetOSVersion(const char* osVersion)
 {
     m_OSVersion.set(basic_sv_wrap<char>(osVersion));
-    testreport::journal::SettingsChanged(*this);
+    NotifySettingsChanged();
 }
 
 const char* CTestSuiteLog::GetStemDirectory() noexcept
