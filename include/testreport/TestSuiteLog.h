@@ -30,6 +30,14 @@ namespace testreport
 struct SuiteLogAccess;
 }
 
+// One metadata item as it was given to AddMeta (SetSuiteName and CreateReportFile add theirs
+// through it): the texts whole, before any escaping.
+struct CMetaItem
+{
+    std::string m_Name;
+    std::string m_Content;
+};
+
 // Replaces each of / \ : * ? " < > | by a hyphen, in place; the length never changes.
 TESTREPORT_API void SanitizeFileName(std::string& text);
 
@@ -59,6 +67,8 @@ public:
 
     // Names and locations
     void SetOSVersion(const char* osVersion);
+    const char* GetOSVersion() const noexcept { return m_OSVersion.get(); }
+    const char* GetApplicationName() const noexcept { return m_ApplicationName.get(); }
     const char* GetLogDirectoryName() const noexcept { return m_LogDirectoryName.get(); }
     const char* GetLogFileName() const noexcept { return m_LogFileName.get(); }
     const char* GetLogFileNameStem() const noexcept { return m_LogFileNameStem.get(); }
@@ -92,6 +102,7 @@ public:
     void SetAbortedByUser() noexcept;
     bool IsAbortedByUser() const noexcept { return m_AbortedByUser; }
     void ReleaseBuild(bool releaseBuild) noexcept;
+    bool ReleaseBuild() const noexcept { return m_ReleaseBuild; }
     bool HasTestsToRun() const noexcept { return m_HasTestsToRun; }
     ETestSuitePhase TestSuitePhase() const noexcept { return m_TestSuitePhase; }
     void TestSuitePhase(ETestSuitePhase phase) noexcept { m_TestSuitePhase = phase; }
@@ -99,6 +110,9 @@ public:
     // Metadata; AddMeta may be called from any thread.
     void AddMeta(const std::string& name, const std::string& content);
     void SetSuiteName(const char* suiteName);
+    const char* GetSuiteName() const noexcept { return m_SuiteName.get(); }
+    // Every item in the order it was added; read it while no thread adds metadata.
+    const std::vector<CMetaItem>& GetMetaItems() const noexcept { return *m_MetaItems; }
 
     // Device-under-test information shown in the summary
     void DUTInfoExists(bool exists) noexcept;
@@ -106,6 +120,12 @@ public:
     void DUTInfoRoomNumber(const wchar_t* text);
     void DUTInfoTestBed(const wchar_t* text);
     void DUTInfoComments(const wchar_t* text);
+    // Read back: the flag, and the texts as UTF-8 (null when never set).
+    bool DUTInfoExists() const noexcept { return m_DUTInfoExists; }
+    const char* DUTInfoTID() const noexcept { return m_DUTInfoTID.get(); }
+    const char* DUTInfoRoomNumber() const noexcept { return m_DUTInfoRoomNumber.get(); }
+    const char* DUTInfoTestBed() const noexcept { return m_DUTInfoTestBed.get(); }
+    const char* DUTInfoComments() const noexcept { return m_DUTInfoComments.get(); }
 
     // Writes the report into the log directory. Returns true; every failure throws. With
     // ZK_JUNIT_REPORT set to a non-empty value it writes the JUnit file too, afterwards, and
@@ -157,6 +177,11 @@ private:
     const char* GetAnchorForNextFailure(std::size_t first, std::size_t end) const noexcept;
     void SetTestsThatPointToOtherTests() noexcept;
 
+    // The one step each through which the setters and the end of the suite tell the
+    // installed suite observer (the run journal).
+    void NotifySettingsChanged() const noexcept;
+    void NotifySuiteEnded() const noexcept;
+
     std::string GetMetaTags() const;
     std::string DisplayMetaTags(bool show) const;
     std::string ReportHead() const;
@@ -182,6 +207,7 @@ private:
     bool m_AbortedByUser = false;
     ETestSuitePhase m_TestSuitePhase{};
     CSafeString m_VifFileName;
+    std::unique_ptr<std::vector<CMetaItem>> m_MetaItems; // beside m_MetaTags, in its order
 
     static CSafeString* m_StemDirectoryName;
 };

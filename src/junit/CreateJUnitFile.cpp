@@ -23,48 +23,15 @@ std::string TextOf(const CSafeString& text)
     return std::string(std::string_view(text));
 }
 
-// Undoes "&#39;" and, where `markup` is set, HtmlEscape's four entities.
-std::string Unescaped(std::string_view text, bool markup)
+std::string TextOf(const char* text)
 {
-    static constexpr std::pair<std::string_view, char> kEntities[] = {
-        {"&#39;", '\''}, {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}};
-    std::string out;
-    for (std::size_t i = 0; i < text.size();)
-    {
-        bool replaced = false;
-        if (text[i] == '&')
-        {
-            for (const auto& [entity, c] : kEntities)
-            {
-                if ((markup || c == '\'') && text.substr(i, entity.size()) == entity)
-                {
-                    out += c;
-                    i += entity.size();
-                    replaced = true;
-                    break;
-                }
-            }
-        }
-        if (!replaced)
-            out += text[i++];
-    }
-    return out;
+    return text ? std::string(text) : std::string();
 }
 
-// A metadata entry "name='N' content='C'" back as its name and content: the name had
-// HtmlEscape and both had their apostrophes escaped, so neither holds an apostrophe.
-std::pair<std::string, std::string> MetaItem(std::string_view entry)
+// The report's META entries end their texts at the first zero; the properties do too.
+std::string UntilZero(const std::string& text)
 {
-    constexpr std::string_view kName = "name='";
-    constexpr std::string_view kContent = "' content='";
-    const std::size_t split = entry.find(kContent);
-    if (entry.substr(0, kName.size()) != kName || split == std::string_view::npos)
-        return {std::string(entry), std::string()};
-    std::string_view content = entry.substr(split + kContent.size());
-    if (!content.empty() && content.back() == '\'')
-        content.remove_suffix(1);
-    return {Unescaped(entry.substr(kName.size(), split - kName.size()), true),
-            Unescaped(content, false)};
+    return std::string(text.c_str());
 }
 
 // "2024-05-17 14-03-09" as "2024-05-17T14:03:09"; empty when the stamp has another form.
@@ -83,35 +50,35 @@ std::string IsoTimestamp(std::string stamp)
 CSafeString CTestSuiteLog::CreateJUnitFile() const
 {
     testreport::junit::JUnitSuite suite;
-    suite.name = TextOf(m_SuiteName);
+    suite.name = TextOf(GetSuiteName());
     if (suite.name.find_first_not_of(" \t\r\n") == std::string::npos)
-        suite.name = TextOf(m_LogFileNameStem);
-    suite.timestamp = IsoTimestamp(TextOf(m_LogFileNameDateStamp));
+        suite.name = TextOf(GetLogFileNameStem());
+    suite.timestamp = IsoTimestamp(TextOf(GetLogFileNameDateStamp()));
     suite.hostname = platform::ComputerName();
     if (suite.hostname.empty())
         suite.hostname = "localhost";
-    suite.reportFileName = testreport::layout::ReportFileName(m_LogFileName);
-    for (const CSafeString& entry : *m_MetaTags)
-        suite.properties.push_back(MetaItem(std::string_view(entry)));
-    suite.properties.emplace_back("APPLICATION", TextOf(m_ApplicationName));
-    suite.properties.emplace_back("OPERATING SYSTEM", TextOf(m_OSVersion));
+    suite.reportFileName = testreport::layout::ReportFileName(TextOf(GetLogFileName()));
+    for (const CMetaItem& item : GetMetaItems())
+        suite.properties.emplace_back(UntilZero(item.m_Name), UntilZero(item.m_Content));
+    suite.properties.emplace_back("APPLICATION", TextOf(GetApplicationName()));
+    suite.properties.emplace_back("OPERATING SYSTEM", TextOf(GetOSVersion()));
     suite.properties.emplace_back("OPERATOR", platform::UserName());
-    if (m_DUTInfoExists)
+    if (DUTInfoExists())
     {
-        const std::pair<const char*, const CSafeString*> dut[] = {
-            {"TEST ID NUMBER (TID)", &m_DUTInfoTID},
-            {"TEST-BED", &m_DUTInfoTestBed},
-            {"ROOM NUMBER", &m_DUTInfoRoomNumber},
-            {"COMMENTS", &m_DUTInfoComments},
+        const std::pair<const char*, const char*> dut[] = {
+            {"TEST ID NUMBER (TID)", DUTInfoTID()},
+            {"TEST-BED", DUTInfoTestBed()},
+            {"ROOM NUMBER", DUTInfoRoomNumber()},
+            {"COMMENTS", DUTInfoComments()},
         };
         for (const auto& [label, text] : dut)
         {
-            if (!text->empty())
-                suite.properties.emplace_back(label, TextOf(*text));
+            if (text && *text)
+                suite.properties.emplace_back(label, text);
         }
     }
     suite.properties.emplace_back("REPORT FILE", suite.reportFileName);
-    suite.records = m_Tests.get();
+    suite.records = testreport::junit::SuiteRecords(*this);
 
     const std::string path = TextOf(GetJUnitFilePath());
 

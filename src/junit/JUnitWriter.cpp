@@ -136,7 +136,7 @@ private:
 
     std::ostream& m_Out;
     const JUnitSuite& m_Suite;
-    const std::vector<CTestLog>& m_Records;
+    const SuiteRecords& m_Records;
     std::string m_ReportName; // escaped
     std::string m_ClassName;  // escaped
     std::vector<PlannedCase> m_Plan;
@@ -150,7 +150,7 @@ private:
 };
 
 Writer::Writer(std::ostream& out, const JUnitSuite& suite)
-    : m_Out(out), m_Suite(suite), m_Records(*suite.records),
+    : m_Out(out), m_Suite(suite), m_Records(suite.records),
       m_ReportName(XmlEscaped(suite.reportFileName, XmlContext::Text)),
       m_ClassName(EscapedName(suite.name)), m_Collector(kErrorTextCap, m_ReportName)
 {

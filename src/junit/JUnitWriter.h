@@ -2,6 +2,7 @@
 #pragma once
 
 #include <testreport/TestLog.h>
+#include <testreport/TestSuiteLog.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,24 @@ inline constexpr std::uint64_t kFileCap = 25 * 1000 * 1000;
 inline constexpr std::size_t kMessageChars = 1000;
 inline constexpr std::size_t kAttributeChars = 4000;
 
+// A suite's records in their order, read through the suite log's public face; valid while
+// no record is added.
+class SuiteRecords
+{
+public:
+    SuiteRecords() noexcept = default;
+    explicit SuiteRecords(const CTestSuiteLog& suite) noexcept : m_Suite(&suite) {}
+
+    std::size_t size() const noexcept { return m_Suite ? m_Suite->TestLogCount() : 0; }
+    const CTestLog& operator[](std::size_t index) const noexcept
+    {
+        return *m_Suite->TestLogAt(index + 1);
+    }
+
+private:
+    const CTestSuiteLog* m_Suite = nullptr;
+};
+
 // What the file shows of a suite, gathered by CTestSuiteLog::CreateJUnitFile.
 struct JUnitSuite
 {
@@ -31,7 +50,7 @@ struct JUnitSuite
     std::string hostname;       // the workstation, else "localhost"
     std::string reportFileName; // the HTML report's file name, named by every cut note
     std::vector<std::pair<std::string, std::string>> properties;
-    const std::vector<CTestLog>* records = nullptr;
+    SuiteRecords records;
 };
 
 // Writes the whole file to `out`, reading every fragment it needs once (a section's twice

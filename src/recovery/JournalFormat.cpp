@@ -1,8 +1,13 @@
-// Writing and reading the run journal's lines.
+// Writing and reading the run journal's lines: the field tables of the suite and record
+// lines, which the writer, the reader and the comparisons share, and the reader of a journal.
 #include "recovery/JournalFormat.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <map>
+#include <type_traits>
+#include <variant>
 
 namespace testreport::recovery
 {
@@ -12,9 +17,62 @@ namespace
 
 constexpr std::string_view kAbsent = "\\-";
 
-void AppendText(std::string& line, const OptionalText& text)
+// One named field of a line: its name on the line and the member that holds it.
+template <class Line>
+struct Field
 {
-    line += '\t';
+    using Member = std::variant<OptionalText Line::*, bool Line::*, std::uint32_t Line::*,
+                                std::uint64_t Line::*, std::int64_t Line::*>;
+
+    std::string_view name;
+    Member member;
+    bool compared = true; // part of the state that the comparison looks at
+};
+
+// The rows stand in version 1's positional order, which its reader relies on: a new field
+// goes at the end.
+constexpr Field<SuiteSettings> kSuiteFields[] = {
+    {"logFileName", &SuiteSettings::logFileName},
+    {"logFileNameStem", &SuiteSettings::logFileNameStem},
+    {"dateStamp", &SuiteSettings::dateStamp},
+    {"applicationName", &SuiteSettings::applicationName},
+    {"suiteName", &SuiteSettings::suiteName},
+    {"osVersion", &SuiteSettings::osVersion},
+    {"dutInfoExists", &SuiteSettings::dutInfoExists},
+    {"dutInfoTID", &SuiteSettings::dutInfoTID},
+    {"dutInfoRoomNumber", &SuiteSettings::dutInfoRoomNumber},
+    {"dutInfoTestBed", &SuiteSettings::dutInfoTestBed},
+    {"dutInfoComments", &SuiteSettings::dutInfoComments},
+    {"releaseBuild", &SuiteSettings::releaseBuild},
+    {"hasTestsToRun", &SuiteSettings::hasTestsToRun},
+    {"abortedByUser", &SuiteSettings::abortedByUser},
+    {"phase", &SuiteSettings::phase},
+    {"vifFileName", &SuiteSettings::vifFileName},
+};
+constexpr std::size_t kSuiteFieldsOfVersion1 = 16;
+
+constexpr Field<RecordState> kRecordFields[] = {
+    {"position", &RecordState::position},
+    {"name", &RecordState::name},
+    {"status", &RecordState::status},
+    {"aborts", &RecordState::aborts},
+    {"failures", &RecordState::failures},
+    {"warnings", &RecordState::warnings},
+    {"infos", &RecordState::infos},
+    {"unknowns", &RecordState::unknowns},
+    {"startTicks", &RecordState::startTicks},
+    {"stopTicks", &RecordState::stopTicks},
+    {"isActualTest", &RecordState::isActualTest},
+    {"abortedByUser", &RecordState::abortedByUser},
+    {"fragmentSize", &RecordState::fragmentSize, false},
+};
+constexpr std::size_t kRecordFieldsOfVersion1 = 13;
+
+static_assert(std::size(kSuiteFields) >= kSuiteFieldsOfVersion1);
+static_assert(std::size(kRecordFields) >= kRecordFieldsOfVersion1);
+
+void AppendEscaped(std::string& line, const OptionalText& text)
+{
     if (!text)
     {
         line += kAbsent;
@@ -46,30 +104,15 @@ void AppendText(std::string& line, const OptionalText& text)
     }
 }
 
-void AppendNumber(std::string& line, std::int64_t value)
+template <class Value>
+void AppendValue(std::string& line, const Value& value)
 {
-    line += '\t';
-    line += std::to_string(value);
-}
-
-void AppendFlag(std::string& line, bool value)
-{
-    line += value ? "\t1" : "\t0";
-}
-
-// Splits one line (without its "\n") into its fields.
-std::vector<std::string_view> Fields(std::string_view line)
-{
-    std::vector<std::string_view> fields;
-    std::size_t start = 0;
-    for (;;)
-    {
-        const std::size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
-        if (tab == std::string_view::npos)
-            return fields;
-        start = tab + 1;
-    }
+    if constexpr (std::is_same_v<Value, OptionalText>)
+        AppendEscaped(line, value);
+    else if constexpr (std::is_same_v<Value, bool>)
+        line += value ? '1' : '0';
+    else
+        line += std::to_string(value);
 }
 
 // Parsing fails by returning false; the caller then counts the line as damaged.
@@ -132,84 +175,263 @@ bool ParseFlag(std::string_view field, bool& value)
     return true;
 }
 
-bool ParseSuite(const std::vector<std::string_view>& f, SuiteSettings& s)
+template <class Value>
+bool ParseValue(std::string_view field, Value& value)
 {
-    return f.size() == 17 && ParseText(f[1], s.logFileName) && ParseText(f[2], s.logFileNameStem) &&
-           ParseText(f[3], s.dateStamp) && ParseText(f[4], s.applicationName) &&
-           ParseText(f[5], s.suiteName) && ParseText(f[6], s.osVersion) &&
-           ParseFlag(f[7], s.dutInfoExists) && ParseText(f[8], s.dutInfoTID) &&
-           ParseText(f[9], s.dutInfoRoomNumber) && ParseText(f[10], s.dutInfoTestBed) &&
-           ParseText(f[11], s.dutInfoComments) && ParseFlag(f[12], s.releaseBuild) &&
-           ParseFlag(f[13], s.hasTestsToRun) && ParseFlag(f[14], s.abortedByUser) &&
-           ParseNumber(f[15], s.phase) && ParseText(f[16], s.vifFileName);
+    if constexpr (std::is_same_v<Value, OptionalText>)
+        return ParseText(field, value);
+    else if constexpr (std::is_same_v<Value, bool>)
+        return ParseFlag(field, value);
+    else
+        return ParseNumber(field, value);
 }
 
-bool ParseMeta(const std::vector<std::string_view>& f, MetaItem& item)
+template <class Line>
+bool ParseMember(std::string_view text, const Field<Line>& field, Line& line)
 {
-    OptionalText name;
-    OptionalText content;
-    if (f.size() != 4 || !ParseNumber(f[1], item.index) || !ParseText(f[2], name) ||
-        !ParseText(f[3], content) || !name || !content)
-        return false;
-    item.name = std::move(*name);
-    item.content = std::move(*content);
+    return std::visit([&](auto member) { return ParseValue(text, line.*member); }, field.member);
+}
+
+// "kind\tname=value\t…\n", every field of the table.
+template <class Line, std::size_t N>
+std::string NamedLine(std::string_view kind, const Field<Line> (&fields)[N], const Line& line)
+{
+    std::string text(kind);
+    for (const Field<Line>& field : fields)
+    {
+        text += '\t';
+        text += field.name;
+        text += '=';
+        std::visit([&](auto member) { AppendValue(text, line.*member); }, field.member);
+    }
+    text += '\n';
+    return text;
+}
+
+// The named fields after the line's kind, in any order; a name the table does not hold is
+// a later writer's and skipped, a field without "=" damages the line.
+template <class Line, std::size_t N>
+bool ParseNamed(const std::vector<std::string_view>& f, const Field<Line> (&fields)[N], Line& line)
+{
+    for (std::size_t i = 1; i < f.size(); ++i)
+    {
+        const std::size_t equals = f[i].find('=');
+        if (equals == std::string_view::npos)
+            return false;
+        const std::string_view name = f[i].substr(0, equals);
+        const auto known =
+            std::find_if(std::begin(fields), std::end(fields),
+                         [&](const Field<Line>& field) { return field.name == name; });
+        if (known != std::end(fields) && !ParseMember(f[i].substr(equals + 1), *known, line))
+            return false;
+    }
     return true;
 }
 
-bool ParseRecord(const std::vector<std::string_view>& f, RecordState& r)
+// Version 1: the first `count` fields of the table, exactly, by position.
+template <class Line, std::size_t N>
+bool ParsePositional(const std::vector<std::string_view>& f, const Field<Line> (&fields)[N],
+                     std::size_t count, Line& line)
 {
-    return f.size() == 14 && ParseNumber(f[1], r.position) && r.position > 0 &&
-           ParseText(f[2], r.name) && ParseNumber(f[3], r.status) && ParseNumber(f[4], r.aborts) &&
-           ParseNumber(f[5], r.failures) && ParseNumber(f[6], r.warnings) &&
-           ParseNumber(f[7], r.infos) && ParseNumber(f[8], r.unknowns) &&
-           ParseNumber(f[9], r.startTicks) && ParseNumber(f[10], r.stopTicks) &&
-           ParseFlag(f[11], r.isActualTest) && ParseFlag(f[12], r.abortedByUser) &&
-           ParseNumber(f[13], r.fragmentSize);
+    if (f.size() != count + 1)
+        return false;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        if (!ParseMember(f[i + 1], fields[i], line))
+            return false;
+    }
+    return true;
 }
+
+template <class Line, std::size_t N>
+bool SameFields(const Field<Line> (&fields)[N], const Line& a, const Line& b)
+{
+    for (const Field<Line>& field : fields)
+    {
+        if (field.compared &&
+            !std::visit([&](auto member) { return a.*member == b.*member; }, field.member))
+            return false;
+    }
+    return true;
+}
+
+void AppendText(std::string& line, const OptionalText& text)
+{
+    line += '\t';
+    AppendEscaped(line, text);
+}
+
+void AppendNumber(std::string& line, std::int64_t value)
+{
+    line += '\t';
+    line += std::to_string(value);
+}
+
+// Splits one line (without its "\n") into its fields.
+std::vector<std::string_view> Fields(std::string_view line)
+{
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    for (;;)
+    {
+        const std::size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
+        if (tab == std::string_view::npos)
+            return fields;
+        start = tab + 1;
+    }
+}
+
+constexpr int kCurrentVersion = 2;
+
+// The version a header line names, or 0 when it names none this reader knows.
+int HeaderVersion(std::string_view line)
+{
+    constexpr std::string_view prefix = "testreport-journal ";
+    int version = 0;
+    if (line.substr(0, prefix.size()) != prefix ||
+        !ParseNumber(line.substr(prefix.size()), version))
+        return 0;
+    return version >= 1 && version <= kCurrentVersion ? version : 0;
+}
+
+// Reads a journal line by line; every line is whole (its "\n" was written).
+class JournalReader
+{
+public:
+    void Line(std::string_view line)
+    {
+        if (m_First)
+        {
+            m_First = false;
+            if (const int version = HeaderVersion(line))
+            {
+                m_Version = version;
+                return;
+            }
+            // Without its header the journal is read as this version writes it.
+            m_Journal.broken = true;
+        }
+        if (!Parsed(line))
+            m_Journal.broken = true;
+    }
+
+    JournalContents Finish()
+    {
+        for (auto& entry : m_ByPosition)
+            m_Journal.records.push_back(std::move(entry.second));
+        for (const auto& [position, open] : m_Reopened)
+        {
+            if (open)
+                m_Journal.reopened.push_back(position);
+        }
+        return std::move(m_Journal);
+    }
+
+private:
+    bool Parsed(std::string_view line)
+    {
+        const std::vector<std::string_view> fields = Fields(line);
+        const std::string_view kind = fields.front();
+        if (kind == "suite")
+            return Suite(fields);
+        if (kind == "meta")
+            return Meta(fields);
+        if (kind == "record")
+            return Record(fields);
+        if (kind == "open")
+            return Open(fields);
+        if (kind == "report")
+            return Report(fields);
+        if (kind == "broken" && fields.size() == 1)
+        {
+            m_Journal.broken = true;
+            return true;
+        }
+        // The writer ends a damaged line before it marks the journal broken.
+        return line.empty();
+    }
+
+    bool Suite(const std::vector<std::string_view>& fields)
+    {
+        SuiteSettings settings;
+        const bool parsed =
+            m_Version == 1 ? ParsePositional(fields, kSuiteFields, kSuiteFieldsOfVersion1, settings)
+                           : ParseNamed(fields, kSuiteFields, settings);
+        if (parsed)
+            m_Journal.settings = std::move(settings);
+        return parsed;
+    }
+
+    bool Meta(const std::vector<std::string_view>& f)
+    {
+        MetaItem item;
+        OptionalText name;
+        OptionalText content;
+        if (f.size() != 4 || !ParseNumber(f[1], item.index) || !ParseText(f[2], name) ||
+            !ParseText(f[3], content) || !name || !content)
+            return false;
+        item.name = std::move(*name);
+        item.content = std::move(*content);
+        m_Journal.meta.push_back(std::move(item));
+        return true;
+    }
+
+    bool Record(const std::vector<std::string_view>& fields)
+    {
+        RecordState record;
+        const bool parsed =
+            m_Version == 1 ? ParsePositional(fields, kRecordFields, kRecordFieldsOfVersion1, record)
+                           : ParseNamed(fields, kRecordFields, record);
+        if (!parsed || record.position == 0)
+            return false;
+        m_Reopened[record.position] = false;
+        m_ByPosition[record.position] = std::move(record);
+        return true;
+    }
+
+    bool Open(const std::vector<std::string_view>& f)
+    {
+        std::uint64_t position = 0;
+        if (f.size() != 2 || !ParseNumber(f[1], position))
+            return false;
+        m_Reopened[position] = true;
+        return true;
+    }
+
+    bool Report(const std::vector<std::string_view>& f)
+    {
+        std::uint64_t metaCount = 0;
+        if (f.size() != 2 || !ParseNumber(f[1], metaCount))
+            return false;
+        m_Journal.reportStarted = true;
+        m_Journal.lastReportMetaCount = metaCount;
+        m_Journal.metaBeforeLastReport = m_Journal.meta.size();
+        return true;
+    }
+
+    JournalContents m_Journal;
+    bool m_First = true;
+    int m_Version = kCurrentVersion;
+    std::map<std::uint64_t, RecordState> m_ByPosition;
+    std::map<std::uint64_t, bool> m_Reopened; // true: opened again after its last record line
+};
 
 } // namespace
 
-bool SuiteSettings::operator==(const SuiteSettings& o) const
+bool SuiteSettings::operator==(const SuiteSettings& other) const
 {
-    return logFileName == o.logFileName && logFileNameStem == o.logFileNameStem &&
-           dateStamp == o.dateStamp && applicationName == o.applicationName &&
-           suiteName == o.suiteName && osVersion == o.osVersion &&
-           dutInfoExists == o.dutInfoExists && dutInfoTID == o.dutInfoTID &&
-           dutInfoRoomNumber == o.dutInfoRoomNumber && dutInfoTestBed == o.dutInfoTestBed &&
-           dutInfoComments == o.dutInfoComments && releaseBuild == o.releaseBuild &&
-           hasTestsToRun == o.hasTestsToRun && abortedByUser == o.abortedByUser &&
-           phase == o.phase && vifFileName == o.vifFileName;
+    return SameFields(kSuiteFields, *this, other);
 }
 
-bool RecordState::SameAs(const RecordState& o) const
+bool RecordState::SameAs(const RecordState& other) const
 {
-    return position == o.position && name == o.name && status == o.status && aborts == o.aborts &&
-           failures == o.failures && warnings == o.warnings && infos == o.infos &&
-           unknowns == o.unknowns && startTicks == o.startTicks && stopTicks == o.stopTicks &&
-           isActualTest == o.isActualTest && abortedByUser == o.abortedByUser;
+    return SameFields(kRecordFields, *this, other);
 }
 
-std::string SuiteLine(const SuiteSettings& s)
+std::string SuiteLine(const SuiteSettings& settings)
 {
-    std::string line = "suite";
-    AppendText(line, s.logFileName);
-    AppendText(line, s.logFileNameStem);
-    AppendText(line, s.dateStamp);
-    AppendText(line, s.applicationName);
-    AppendText(line, s.suiteName);
-    AppendText(line, s.osVersion);
-    AppendFlag(line, s.dutInfoExists);
-    AppendText(line, s.dutInfoTID);
-    AppendText(line, s.dutInfoRoomNumber);
-    AppendText(line, s.dutInfoTestBed);
-    AppendText(line, s.dutInfoComments);
-    AppendFlag(line, s.releaseBuild);
-    AppendFlag(line, s.hasTestsToRun);
-    AppendFlag(line, s.abortedByUser);
-    AppendNumber(line, s.phase);
-    AppendText(line, s.vifFileName);
-    line += '\n';
-    return line;
+    return NamedLine("suite", kSuiteFields, settings);
 }
 
 std::string MetaLine(const MetaItem& item)
@@ -222,24 +444,9 @@ std::string MetaLine(const MetaItem& item)
     return line;
 }
 
-std::string RecordLine(const RecordState& r)
+std::string RecordLine(const RecordState& record)
 {
-    std::string line = "record";
-    AppendNumber(line, static_cast<std::int64_t>(r.position));
-    AppendText(line, r.name);
-    AppendNumber(line, r.status);
-    AppendNumber(line, r.aborts);
-    AppendNumber(line, r.failures);
-    AppendNumber(line, r.warnings);
-    AppendNumber(line, r.infos);
-    AppendNumber(line, r.unknowns);
-    AppendNumber(line, r.startTicks);
-    AppendNumber(line, r.stopTicks);
-    AppendFlag(line, r.isActualTest);
-    AppendFlag(line, r.abortedByUser);
-    AppendNumber(line, r.fragmentSize);
-    line += '\n';
-    return line;
+    return NamedLine("record", kRecordFields, record);
 }
 
 std::string ReportLine(std::uint64_t metaCount)
@@ -260,85 +467,18 @@ std::string OpenLine(std::uint64_t position)
 
 JournalContents ParseJournal(std::string_view text)
 {
-    JournalContents journal;
-    journal.present = true;
-    std::map<std::uint64_t, RecordState> byPosition;
-    std::map<std::uint64_t, bool> reopened;
+    JournalReader reader;
     std::size_t start = 0;
-    bool first = true;
     while (start < text.size())
     {
         const std::size_t end = text.find('\n', start);
         if (end == std::string_view::npos)
             break; // torn: the writer died inside this line
-        const std::string_view line = text.substr(start, end - start);
+        reader.Line(text.substr(start, end - start));
         start = end + 1;
-        if (first)
-        {
-            first = false;
-            if (std::string(line) + '\n' == kJournalHeader)
-                continue;
-            journal.broken = true;
-        }
-        const std::vector<std::string_view> fields = Fields(line);
-        const std::string_view kind = fields.front();
-        bool parsed = false;
-        if (kind == "suite")
-        {
-            SuiteSettings settings;
-            if ((parsed = ParseSuite(fields, settings)))
-                journal.settings = std::move(settings);
-        }
-        else if (kind == "meta")
-        {
-            MetaItem item;
-            if ((parsed = ParseMeta(fields, item)))
-                journal.meta.push_back(std::move(item));
-        }
-        else if (kind == "record")
-        {
-            RecordState record;
-            if ((parsed = ParseRecord(fields, record)))
-            {
-                reopened[record.position] = false;
-                byPosition[record.position] = std::move(record);
-            }
-        }
-        else if (kind == "open")
-        {
-            std::uint64_t position = 0;
-            if ((parsed = fields.size() == 2 && ParseNumber(fields[1], position)))
-                reopened[position] = true;
-        }
-        else if (kind == "report")
-        {
-            std::uint64_t metaCount = 0;
-            if ((parsed = fields.size() == 2 && ParseNumber(fields[1], metaCount)))
-            {
-                journal.reportStarted = true;
-                journal.lastReportMetaCount = metaCount;
-                journal.metaBeforeLastReport = journal.meta.size();
-            }
-        }
-        else if (kind == "broken" && fields.size() == 1)
-        {
-            parsed = true;
-            journal.broken = true;
-        }
-        else if (line.empty())
-        {
-            parsed = true; // the writer ends a damaged line before it marks the journal broken
-        }
-        if (!parsed)
-            journal.broken = true;
     }
-    for (auto& entry : byPosition)
-        journal.records.push_back(std::move(entry.second));
-    for (const auto& [position, open] : reopened)
-    {
-        if (open)
-            journal.reopened.push_back(position);
-    }
+    JournalContents journal = reader.Finish();
+    journal.present = true;
     return journal;
 }
 

@@ -3,18 +3,26 @@
 //
 // One event per line, fields separated by tabs, the line ended by "\n". Texts are escaped
 // so that a field never holds a tab or a line break: backslash, tab, LF, CR and NUL become a
-// backslash followed by one of \ t n r 0; an absent text is the field backslash-hyphen,
-// which escaping never makes. Numbers are plain decimal.
+// backslash followed by one of \ t n r 0; an absent text is backslash-hyphen, which
+// escaping never makes. Numbers are plain decimal, flags 0 or 1.
 //
-//   testreport-journal 1
-//   suite  logFileName stem dateStamp application suiteName os dutExists tid room testBed
-//          comments releaseBuild hasTestsToRun abortedByUser phase vifFileName
+//   testreport-journal 2
+//   suite  logFileName=T logFileNameStem=T dateStamp=T applicationName=T suiteName=T
+//          osVersion=T dutInfoExists=F dutInfoTID=T dutInfoRoomNumber=T dutInfoTestBed=T
+//          dutInfoComments=T releaseBuild=F hasTestsToRun=F abortedByUser=F phase=N
+//          vifFileName=T
 //   meta   index name content
-//   record n name status aborts failures warnings infos unknowns startTicks stopTicks
-//          isActualTest abortedByUser fragmentSize
+//   record position=N name=T status=N aborts=N failures=N warnings=N infos=N unknowns=N
+//          startTicks=N stopTicks=N isActualTest=F abortedByUser=F fragmentSize=N
 //   open   n                 (a record opened again after its record line)
 //   report metaCount
 //   broken
+//
+// The suite and record lines name their fields (name=value, split at the first "="), so a
+// field can be added without a new version: a reader takes the fields it knows in any order,
+// gives one that is missing its default and skips one it does not know. The other lines are
+// positional. Version 1 wrote the suite and record fields without names, in the order above;
+// it is still read.
 //
 // A reader takes the last "suite" line and, for each record, its last "record" line; a line
 // without its "\n" (the writer died inside the write) is ignored.
@@ -29,11 +37,14 @@
 namespace testreport::recovery
 {
 
-inline constexpr std::string_view kJournalHeader = "testreport-journal 1\n";
+inline constexpr std::string_view kJournalHeader = "testreport-journal 2\n";
 
 // A text that may be absent, as the suite's text members may be.
 using OptionalText = std::optional<std::string>;
 
+// Each member is a field of the "suite" line, named in the field table of JournalFormat.cpp:
+// a new member needs its row there and nothing else of the format. Its initialiser is what
+// a line without the field gives.
 struct SuiteSettings
 {
     OptionalText logFileName;
@@ -57,6 +68,7 @@ struct SuiteSettings
     bool operator!=(const SuiteSettings& other) const { return !(*this == other); }
 };
 
+// Each member is a field of the "record" line, as SuiteSettings' are of the "suite" line.
 struct RecordState
 {
     std::uint64_t position = 0; // n of Test.n.html, from 1

@@ -1,10 +1,16 @@
-// The run journal's writer and the registry that keys each journal by its suite log.
-#include "testlog/RunJournal.h"
-
+// The run journal: the suite observer that notes on disk what would otherwise be lost with
+// the process (names, settings, metadata, each record's status and counters), so that the
+// report of a run whose application died can be rebuilt, and the registry that keys each
+// journal by its suite log.
+//
+// The journal belongs to the suite log but lives here, so that the exported classes carry no
+// member for it. It is on unless ZK_RECOVERY_STATE is "0" when the suite log is constructed.
+// No event throws: a journal that cannot be written is marked broken and the run goes on.
 #include "platform/platform.h"
 #include "recovery/JournalFormat.h"
 #include "recovery/SuiteLogAccess.h"
 #include "suitelog/RunLayout.h"
+#include "suitelog/SuiteObserver.h"
 
 #include <testreport/TestSuiteLog.h>
 
@@ -172,16 +178,30 @@ bool SplitFragmentPath(std::string_view path, std::string_view& folder, std::uin
     return true;
 }
 
-} // namespace
+// The journal's side of the suite's events; its lock is taken after the core's are let go.
+class JournalObserver final : public SuiteObserver
+{
+public:
+    void SuiteStarted(const CTestSuiteLog& suite, std::string_view tempDirectory) noexcept override;
+    void SettingsChanged(const CTestSuiteLog& suite) noexcept override;
+    void MetaAdded(const CTestSuiteLog& suite, std::size_t index, const std::string& name,
+                   const std::string& content) noexcept override;
+    void RecordLeft(const CTestSuiteLog& suite, const CTestLog& record) noexcept override;
+    void RecordOpened(const CTestLog& record) noexcept override;
+    void RecordClosed(const CTestLog& record) noexcept override;
+    void ReportStarted(const CTestSuiteLog& suite) noexcept override;
+    void SuiteEnded(const CTestSuiteLog& suite) noexcept override;
+};
 
-void SuiteStarted(const CTestSuiteLog& suite) noexcept
+void JournalObserver::SuiteStarted(const CTestSuiteLog& suite,
+                                   std::string_view tempDirectory) noexcept
 {
     try
     {
         if (!JournalWanted())
             return;
         auto journal = std::make_shared<RunJournal>();
-        journal->Start(SuiteLogAccess::TempDirectory(suite), SuiteLogAccess::Settings(suite));
+        journal->Start(tempDirectory, SettingsOf(suite));
         Guard guard(g_RegistryLock);
         g_Journals.push_back({&suite, std::move(journal)});
         g_JournalCount.store(g_Journals.size(), std::memory_order_release);
@@ -192,20 +212,20 @@ void SuiteStarted(const CTestSuiteLog& suite) noexcept
     }
 }
 
-void SettingsChanged(const CTestSuiteLog& suite) noexcept
+void JournalObserver::SettingsChanged(const CTestSuiteLog& suite) noexcept
 {
     try
     {
         if (const auto journal = Find(suite))
-            journal->Settings(SuiteLogAccess::Settings(suite));
+            journal->Settings(SettingsOf(suite));
     }
     catch (...)
     {
     }
 }
 
-void MetaAdded(const CTestSuiteLog& suite, std::size_t index, const std::string& name,
-               const std::string& content) noexcept
+void JournalObserver::MetaAdded(const CTestSuiteLog& suite, std::size_t index,
+                                const std::string& name, const std::string& content) noexcept
 {
     try
     {
@@ -217,7 +237,7 @@ void MetaAdded(const CTestSuiteLog& suite, std::size_t index, const std::string&
     }
 }
 
-void RecordLeft(const CTestSuiteLog& suite, const CTestLog& record) noexcept
+void JournalObserver::RecordLeft(const CTestSuiteLog& suite, const CTestLog& record) noexcept
 {
     try
     {
@@ -225,7 +245,7 @@ void RecordLeft(const CTestSuiteLog& suite, const CTestLog& record) noexcept
         if (!journal)
             return;
         std::string line;
-        if (journal->RecordLine(record, SuiteLogAccess::Tests(suite).size(), line))
+        if (journal->RecordLine(record, suite.TestLogCount(), line))
             journal->Append(line);
     }
     catch (...)
@@ -252,7 +272,7 @@ std::shared_ptr<RunJournal> JournalOf(const CTestLog& record, std::uint64_t& pos
     return nullptr;
 }
 
-void RecordClosed(const CTestLog& record) noexcept
+void JournalObserver::RecordClosed(const CTestLog& record) noexcept
 {
     try
     {
@@ -269,7 +289,9 @@ void RecordClosed(const CTestLog& record) noexcept
     }
 }
 
-void RecordOpened(const CTestLog& record) noexcept
+// A record opened again after the journal saw it closed is unfinished until it is closed
+// once more.
+void JournalObserver::RecordOpened(const CTestLog& record) noexcept
 {
     try
     {
@@ -286,20 +308,21 @@ void RecordOpened(const CTestLog& record) noexcept
     }
 }
 
-void ReportStarted(const CTestSuiteLog& suite) noexcept
+// Every record as it stands, and the number of metadata items before the report's own.
+void JournalObserver::ReportStarted(const CTestSuiteLog& suite) noexcept
 {
     try
     {
         const auto journal = Find(suite);
         if (!journal)
             return;
-        journal->Settings(SuiteLogAccess::Settings(suite));
+        journal->Settings(SettingsOf(suite));
         // One write for the whole block: a death inside it tears at most its last line.
         std::string lines;
-        const std::vector<CTestLog>& tests = SuiteLogAccess::Tests(suite);
-        for (std::size_t i = 0; i < tests.size(); ++i)
-            journal->RecordLine(tests[i], i + 1, lines);
-        lines += recovery::ReportLine(SuiteLogAccess::MetaCount(suite));
+        const std::size_t count = suite.TestLogCount();
+        for (std::size_t position = 1; position <= count; ++position)
+            journal->RecordLine(*suite.TestLogAt(position), position, lines);
+        lines += recovery::ReportLine(suite.GetMetaItems().size());
         journal->Append(lines);
     }
     catch (...)
@@ -307,7 +330,8 @@ void ReportStarted(const CTestSuiteLog& suite) noexcept
     }
 }
 
-void SuiteEnded(const CTestSuiteLog& suite) noexcept
+// Closes the journal and drops the run's lock.
+void JournalObserver::SuiteEnded(const CTestSuiteLog& suite) noexcept
 {
     std::shared_ptr<RunJournal> journal;
     {
@@ -326,5 +350,14 @@ void SuiteEnded(const CTestSuiteLog& suite) noexcept
     if (journal)
         journal->End();
 }
+
+// Installed while the library is loaded, after the registry above exists.
+JournalObserver g_Observer;
+struct Installer
+{
+    Installer() noexcept { InstallSuiteObserver(&g_Observer); }
+} g_Installer;
+
+} // namespace
 
 } // namespace testreport::journal

@@ -1,4 +1,5 @@
-// Reading and filling a suite log's private members for the journal and the recovery.
+// A suite log's settings and records as the journal keeps them, and a suite log filled
+// from a run on disk.
 #include "recovery/SuiteLogAccess.h"
 
 namespace testreport
@@ -7,6 +8,14 @@ namespace testreport
 namespace
 {
 
+recovery::OptionalText TextOf(const char* text)
+{
+    if (!text)
+        return std::nullopt;
+    return std::string(text);
+}
+
+// Whole, as it may hold a zero.
 recovery::OptionalText TextOf(const CSafeString& text)
 {
     if (!text.get())
@@ -21,41 +30,26 @@ basic_sv_wrap<char> ViewOf(const recovery::OptionalText& text)
 
 } // namespace
 
-recovery::SuiteSettings SuiteLogAccess::Settings(const CTestSuiteLog& suite)
+recovery::SuiteSettings SettingsOf(const CTestSuiteLog& suite)
 {
     recovery::SuiteSettings s;
-    s.logFileName = TextOf(suite.m_LogFileName);
-    s.logFileNameStem = TextOf(suite.m_LogFileNameStem);
-    s.dateStamp = TextOf(suite.m_LogFileNameDateStamp);
-    s.applicationName = TextOf(suite.m_ApplicationName);
-    s.suiteName = TextOf(suite.m_SuiteName);
-    s.osVersion = TextOf(suite.m_OSVersion);
-    s.dutInfoExists = suite.m_DUTInfoExists;
-    s.dutInfoTID = TextOf(suite.m_DUTInfoTID);
-    s.dutInfoRoomNumber = TextOf(suite.m_DUTInfoRoomNumber);
-    s.dutInfoTestBed = TextOf(suite.m_DUTInfoTestBed);
-    s.dutInfoComments = TextOf(suite.m_DUTInfoComments);
-    s.releaseBuild = suite.m_ReleaseBuild;
-    s.hasTestsToRun = suite.m_HasTestsToRun;
-    s.abortedByUser = suite.m_AbortedByUser;
-    s.phase = static_cast<std::uint32_t>(suite.m_TestSuitePhase);
-    s.vifFileName = TextOf(suite.m_VifFileName);
+    s.logFileName = TextOf(suite.GetLogFileName());
+    s.logFileNameStem = TextOf(suite.GetLogFileNameStem());
+    s.dateStamp = TextOf(suite.GetLogFileNameDateStamp());
+    s.applicationName = TextOf(suite.GetApplicationName());
+    s.suiteName = TextOf(suite.GetSuiteName());
+    s.osVersion = TextOf(suite.GetOSVersion());
+    s.dutInfoExists = suite.DUTInfoExists();
+    s.dutInfoTID = TextOf(suite.DUTInfoTID());
+    s.dutInfoRoomNumber = TextOf(suite.DUTInfoRoomNumber());
+    s.dutInfoTestBed = TextOf(suite.DUTInfoTestBed());
+    s.dutInfoComments = TextOf(suite.DUTInfoComments());
+    s.releaseBuild = suite.ReleaseBuild();
+    s.hasTestsToRun = suite.HasTestsToRun();
+    s.abortedByUser = suite.IsAbortedByUser();
+    s.phase = static_cast<std::uint32_t>(suite.TestSuitePhase());
+    s.vifFileName = TextOf(suite.VifFileName());
     return s;
-}
-
-std::string_view SuiteLogAccess::TempDirectory(const CTestSuiteLog& suite)
-{
-    return suite.m_TempDirectoryName;
-}
-
-std::size_t SuiteLogAccess::MetaCount(const CTestSuiteLog& suite)
-{
-    return suite.m_MetaTags->size();
-}
-
-const std::vector<CTestLog>& SuiteLogAccess::Tests(const CTestSuiteLog& suite)
-{
-    return *suite.m_Tests;
 }
 
 std::unique_ptr<CTestSuiteLog> SuiteLogAccess::Recovered(const recovery::SuiteSettings& s,
@@ -112,6 +106,7 @@ recovery::RecordState RecordStateOf(const CTestLog& record, std::uint64_t positi
 
 CTestSuiteLog::CTestSuiteLog()
     : m_Tests(std::make_unique<std::vector<CTestLog>>()),
-      m_MetaTags(std::make_unique<std::vector<CSafeString>>())
+      m_MetaTags(std::make_unique<std::vector<CSafeString>>()),
+      m_MetaItems(std::make_unique<std::vector<CMetaItem>>())
 {
 }

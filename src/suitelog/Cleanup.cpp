@@ -3,7 +3,7 @@
 #include <testreport/TestSuiteLog.h>
 
 #include "platform/platform.h"
-#include "testlog/RunJournal.h"
+#include "suitelog/SuiteObserver.h"
 
 #include <filesystem>
 #include <system_error>
@@ -22,7 +22,7 @@ CTestSuiteLog::~CTestSuiteLog()
     {
         // The records after the failing one close their files when they are destroyed.
     }
-    testreport::journal::SuiteEnded(*this);
+    NotifySuiteEnded();
     m_Tests.reset();
     m_MetaTags.reset();
 }
@@ -57,7 +57,7 @@ void RemoveWhatCanBeRemoved(const std::filesystem::path& folder)
 void CTestSuiteLog::AttemptDeleteTempFiles()
 {
     // The journal and the run's lock are files in the temporary directory too.
-    testreport::journal::SuiteEnded(*this);
+    NotifySuiteEnded();
     const std::filesystem::path temp =
         platform::PathFromNarrow(std::string_view(m_TempDirectoryName));
     RemoveWhatCanBeRemoved(temp);
@@ -72,7 +72,7 @@ void CTestSuiteLog::VifFileName(basic_sv_wrap<char> fileName)
 {
     CSafeString replacement(fileName);
     m_VifFileName = std::move(replacement);
-    testreport::journal::SettingsChanged(*this);
+    NotifySettingsChanged();
 }
 
 std::optional<CSafeString> CTestSuiteLog::CopyToLogDir(basic_sv_wrap<char> source,

@@ -1,10 +1,10 @@
-// Metadata items: their entry texts, the list and its lock, and the two renderings.
+// Metadata items: their entry texts, the lists and their lock, and the two renderings.
 #include <testreport/TestSuiteLog.h>
 
 #include "suitelog/FormatToBuffer.h"
+#include "suitelog/SuiteObserver.h"
 #include "testlog/HtmlEscape.h"
 #include "testlog/ProcessLocks.h"
-#include "testlog/RunJournal.h"
 
 #include <mutex>
 #include <string>
@@ -37,21 +37,33 @@ void CTestSuiteLog::AddMeta(const std::string& name, const std::string& content)
     testreport::FormatToBuffer(entry, "name='%s' content='%s'", escapedName.c_str(),
                                quotedContent.c_str());
     const char* text = entry.Get(0);
-    CSafeString item(text ? basic_sv_wrap<char>(text) : basic_sv_wrap<char>("", 0));
+    CSafeString entryText(text ? basic_sv_wrap<char>(text) : basic_sv_wrap<char>("", 0));
+    CMetaItem item{name, content};
 
     std::size_t index = 0;
     {
+        // Both lists grow together or not at all.
         std::lock_guard<platform::ProcessLock> guard(testreport::g_MetaTagLock);
         index = m_MetaTags->size();
-        m_MetaTags->push_back(std::move(item));
+        m_MetaItems->push_back(std::move(item));
+        try
+        {
+            m_MetaTags->push_back(std::move(entryText));
+        }
+        catch (...)
+        {
+            m_MetaItems->pop_back();
+            throw;
+        }
     }
-    testreport::journal::MetaAdded(*this, index, name, content);
+    if (testreport::SuiteObserver* observer = testreport::InstalledSuiteObserver())
+        observer->MetaAdded(*this, index, name, content);
 }
 
 void CTestSuiteLog::SetSuiteName(const char* suiteName)
 {
     m_SuiteName.set(basic_sv_wrap<char>(suiteName));
-    testreport::journal::SettingsChanged(*this);
+    NotifySettingsChanged();
     AddMeta("Suite-Name", suiteName ? suiteName : "");
 }
 

@@ -2,7 +2,7 @@
 #include <testreport/TestSuiteLog.h>
 
 #include "suitelog/RunLayout.h"
-#include "testlog/RunJournal.h"
+#include "suitelog/SuiteObserver.h"
 
 #include <string>
 
@@ -10,8 +10,9 @@ namespace layout = testreport::layout;
 
 void CTestSuiteLog::AddTestLog(const char* testName)
 {
-    if (!m_Tests->empty())
-        testreport::journal::RecordLeft(*this, m_Tests->back());
+    testreport::SuiteObserver* const observer = testreport::InstalledSuiteObserver();
+    if (observer && !m_Tests->empty())
+        observer->RecordLeft(*this, m_Tests->back());
     const std::size_t position = m_Tests->size() + 1;
     const std::string path =
         layout::JoinPath(m_TempDirectoryName, layout::FragmentFileName(position));
@@ -97,13 +98,13 @@ void CTestSuiteLog::SetAbortedByUser() noexcept
     m_AbortedByUser = true;
     if (CTestLog* current = CurrentTestLog())
         current->SetAbortedByUser();
-    testreport::journal::SettingsChanged(*this);
+    NotifySettingsChanged();
 }
 
 void CTestSuiteLog::ReleaseBuild(bool releaseBuild) noexcept
 {
     m_ReleaseBuild = releaseBuild;
-    testreport::journal::SettingsChanged(*this);
+    NotifySettingsChanged();
 }
 
 const char* CTestSuiteLog::GetAnchorForNextFailure(std::size_t first,

@@ -3,7 +3,7 @@
 
 #include "suitelog/FragmentCopy.h"
 #include "suitelog/RunLayout.h"
-#include "testlog/RunJournal.h"
+#include "suitelog/SuiteObserver.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -59,7 +59,8 @@ std::string CTestSuiteLog::ReportTail()
 
 bool CTestSuiteLog::CreateReportFile()
 {
-    testreport::journal::ReportStarted(*this);
+    if (testreport::SuiteObserver* observer = testreport::InstalledSuiteObserver())
+        observer->ReportStarted(*this);
     AddMeta("Log-Name", layout::ReportFileName(m_LogFileName));
     AddMeta("Test-Count", std::to_string(TestCount()));
 

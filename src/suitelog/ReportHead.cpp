@@ -5,8 +5,8 @@
 #include "platform/platform.h"
 #include "suitelog/FormatToBuffer.h"
 #include "suitelog/ReportStyleSheet.h"
+#include "suitelog/SuiteObserver.h"
 #include "suitelog/SummaryRow.h"
-#include "testlog/RunJournal.h"
 
 #include <baseutil/TimeFormat.h>
 
@@ -64,31 +64,31 @@ std::string DutRows(std::initializer_list<DutRow> rows)
 void CTestSuiteLog::DUTInfoExists(bool exists) noexcept
 {
     m_DUTInfoExists = exists;
-    testreport::journal::SettingsChanged(*this);
+    NotifySettingsChanged();
 }
 
 void CTestSuiteLog::DUTInfoTID(const wchar_t* text)
 {
     m_DUTInfoTID.set(basic_sv_wrap<wchar_t>(text));
-    testreport::journal::SettingsChanged(*this);
+    NotifySettingsChanged();
 }
 
 void CTestSuiteLog::DUTInfoRoomNumber(const wchar_t* text)
 {
     m_DUTInfoRoomNumber.set(basic_sv_wrap<wchar_t>(text));
-    testreport::journal::SettingsChanged(*this);
+    NotifySettingsChanged();
 }
 
 void CTestSuiteLog::DUTInfoTestBed(const wchar_t* text)
 {
     m_DUTInfoTestBed.set(basic_sv_wrap<wchar_t>(text));
-    testreport::journal::SettingsChanged(*this);
+    NotifySettingsChanged();
 }
 
 void CTestSuiteLog::DUTInfoComments(const wchar_t* text)
 {
     m_DUTInfoComments.set(basic_sv_wrap<wchar_t>(text));
-    testreport::journal::SettingsChanged(*this);
+    NotifySettingsChanged();
 }
 
 std::string CTestSuiteLog::ReportHead() const

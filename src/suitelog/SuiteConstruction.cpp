@@ -4,7 +4,7 @@
 #include "platform/platform.h"
 #include "suitelog/FormatToBuffer.h"
 #include "suitelog/RunLayout.h"
-#include "testlog/RunJournal.h"
+#include "suitelog/SuiteObserver.h"
 
 #include <baseutil/Exceptions.h>
 #include <baseutil/TimeFormat.h>
@@ -74,7 +74,8 @@ CTestSuiteLog::CTestSuiteLog(const char* logName, const char* subPath, const cha
                              bool hasTestsToRun, const char* applicationName)
     : m_Tests(std::make_unique<std::vector<CTestLog>>()),
       m_MetaTags(std::make_unique<std::vector<CSafeString>>()), m_HasTestsToRun(hasTestsToRun),
-      m_ApplicationName(basic_sv_wrap<char>(applicationName))
+      m_ApplicationName(basic_sv_wrap<char>(applicationName)),
+      m_MetaItems(std::make_unique<std::vector<CMetaItem>>())
 {
     InitializeLogFileNames(basic_sv_wrap<char>(logName));
 
@@ -113,7 +114,8 @@ CTestSuiteLog::CTestSuiteLog(const char* logName, const char* subPath, const cha
         RaiseTempDirectoryFailure(m_LogDirectoryName, platform::AlreadyExistsError());
     }
     m_TempDirectoryName.set(basic_sv_wrap<char>(platform::NarrowFromPath(temp)));
-    testreport::journal::SuiteStarted(*this);
+    if (testreport::SuiteObserver* observer = testreport::InstalledSuiteObserver())
+        observer->SuiteStarted(*this, m_TempDirectoryName);
 }
 
 void CTestSuiteLog::InitializeLogFileNames(basic_sv_wrap<char> logName)
@@ -128,7 +130,7 @@ void CTestSuiteLog::InitializeLogFileNames(basic_sv_wrap<char> logName)
 void CTestSuiteLog::SetOSVersion(const char* osVersion)
 {
     m_OSVersion.set(basic_sv_wrap<char>(osVersion));
-    testreport::journal::SettingsChanged(*this);
+    NotifySettingsChanged();
 }
 
 CSafeString CTestSuiteLog::GetReportFilePath() const

@@ -1,9 +1,9 @@
 // The fragment file writer: Open, Close and Write of a record, under the fragment lock.
 #include <testreport/TestLog.h>
 
+#include "suitelog/SuiteObserver.h"
 #include "testlog/HtmlEscape.h"
 #include "testlog/ProcessLocks.h"
-#include "testlog/RunJournal.h"
 #include "testlog/SharedFile.h"
 #include "testlog/StreamFailure.h"
 
@@ -126,8 +126,9 @@ void CTestLog::Open()
             throw;
         }
     }
-    // Outside the fragment lock: the journal has a lock of its own.
-    testreport::journal::RecordOpened(*this);
+    // Outside the fragment lock: the observer (the journal) has a lock of its own.
+    if (testreport::SuiteObserver* observer = testreport::InstalledSuiteObserver())
+        observer->RecordOpened(*this);
 }
 
 void CTestLog::Close()
@@ -146,9 +147,11 @@ void CTestLog::Close()
             throw;
         }
     }
-    // Outside the fragment lock: the journal has a lock of its own.
-    if (closedOwnFile)
-        testreport::journal::RecordClosed(*this);
+    // Outside the fragment lock: the observer (the journal) has a lock of its own.
+    if (!closedOwnFile)
+        return;
+    if (testreport::SuiteObserver* observer = testreport::InstalledSuiteObserver())
+        observer->RecordClosed(*this);
 }
 
 // A record that shares another record's handle only lets go of it. The owner first tells

@@ -113,6 +113,41 @@ TEST_F(JUnitFile, WholeFileOfASmallSuite)
     EXPECT_EQ(RunNeutral(Write(*suite)), expected);
 }
 
+// The properties hold the metadata items as AddMeta was given them, not as their META
+// attributes spell them: an entity in a content stays the text it is, and a name that holds
+// what an attribute looks like stays whole.
+TEST_F(JUnitFile, PropertiesHoldTheMetadataItemsAsGiven)
+{
+    struct Row
+    {
+        const char* name;
+        const char* content;
+        const char* line;
+    };
+    const Row rows[] = {
+        {"Entity", "it&#39;s", "      <property name=\"Entity\" value=\"it&amp;#39;s\"/>\n"},
+        {"Markup", "&lt;b&gt; &amp;",
+         "      <property name=\"Markup\" value=\"&amp;lt;b&amp;gt; &amp;amp;\"/>\n"},
+        {"Rack content=7", "r", "      <property name=\"Rack content=7\" value=\"r\"/>\n"},
+        {"Rack' content='7", "r' content='s",
+         "      <property name=\"Rack' content='7\" value=\"r' content='s\"/>\n"},
+        {"it&#39;s", "", "      <property name=\"it&amp;#39;s\" value=\"\"/>\n"},
+    };
+    auto suite = m_Site.Make();
+    std::string expected = "    <properties>\n";
+    for (const Row& row : rows)
+    {
+        suite->AddMeta(row.name, row.content);
+        expected += row.line;
+    }
+    const std::string text = Write(*suite);
+    const std::size_t start = text.find("    <properties>\n");
+    const std::size_t end = text.find("      <property name=\"APPLICATION\"");
+    ASSERT_NE(start, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(text.substr(start, end - start), expected);
+}
+
 // The case element follows the report's badge: status first, counters only for sections.
 TEST_F(JUnitFile, VerdictsFollowTheBadge)
 {

@@ -1,0 +1,212 @@
+// Reading the run journal's versions: a dead run whose journal is replaced by one written by
+// hand recovers the settings and records that journal holds. Version 2 lines name their
+// fields, so a missing field takes its default and an unknown one is skipped; a version 1
+// journal, positional, is still read.
+#include "suitelog/ReportExpectations.h"
+#include "support/Sandbox.h"
+
+#include <testreport/TestSuiteLog.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+using suitetest::SuiteSite;
+using suitetest::SummaryRow;
+using testsupport::TempDir;
+
+namespace
+{
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+const std::string kLogFileName = "Hand - 2024-05-17 14-03-09";
+
+// Every field of the suite line, as the table of the format names them.
+const Fields kSuiteFields = {
+    {"logFileName", kLogFileName},
+    {"logFileNameStem", "Hand"},
+    {"dateStamp", "2024-05-17 14-03-09"},
+    {"applicationName", "Rig"},
+    {"suiteName", "Hub\\tA"},
+    {"osVersion", "OS 2"},
+    {"dutInfoExists", "1"},
+    {"dutInfoTID", "TID=7"},
+    {"dutInfoRoomNumber", "\\-"},
+    {"dutInfoTestBed", "Bed"},
+    {"dutInfoComments", "\\-"},
+    {"releaseBuild", "0"},
+    {"hasTestsToRun", "1"},
+    {"abortedByUser", "0"},
+    {"phase", "3"},
+    {"vifFileName", "\\-"},
+};
+
+const Fields kRecordFields = {
+    {"position", "1"},      {"name", "Probe"},  {"status", "1"},       {"aborts", "0"},
+    {"failures", "0"},      {"warnings", "0"},  {"infos", "1"},        {"unknowns", "0"},
+    {"startTicks", "0"},    {"stopTicks", "0"}, {"isActualTest", "1"}, {"abortedByUser", "0"},
+    {"fragmentSize", "-1"},
+};
+
+const std::string kPassedHeader =
+    "<DIV id='test-header'><A  name='anchor_1'>Probe</A><DIV class='test-pass'>Passed</DIV></DIV>";
+
+// One journal, written from the full field lists, and what its recovered report shows.
+struct Row
+{
+    const char* what;
+    int version;
+    const char* dropSuite;  // a suite field left out
+    const char* dropRecord; // a record field left out
+    const char* extra;      // a field of a later writer, appended to both lines
+    bool reversed;          // the fields in the opposite order
+    // Shown: the APPLICATION row in red (not a release build), the TEST SUITE row, the DUT
+    // rows, the NUMBER OF TESTS and the first section's header.
+    bool applicationRed;
+    const char* suite;
+    bool dutRows;
+    int testCount;
+    std::string header;
+};
+
+std::string Line(const std::string& kind, Fields fields, const Row& row, const std::string& drop)
+{
+    fields.erase(std::remove_if(fields.begin(), fields.end(),
+                                [&](const auto& field) { return field.first == drop; }),
+                 fields.end());
+    if (row.reversed)
+        std::reverse(fields.begin(), fields.end());
+    std::string line = kind;
+    for (const auto& [name, value] : fields)
+        line += "\t" + (row.version == 1 ? value : name + "=" + value);
+    if (*row.extra)
+        line += std::string("\t") + row.extra;
+    return line + "\n";
+}
+
+std::string Journal(const Row& row)
+{
+    return "testreport-journal " + std::to_string(row.version) + "\n" +
+           Line("suite", kSuiteFields, row, row.dropSuite) +
+           Line("record", kRecordFields, row, row.dropRecord);
+}
+
+std::vector<std::string> ExpectedSummary(const Row& row)
+{
+    std::string rows =
+        SummaryRow("APPLICATION", "Rig", row.applicationRed) + SummaryRow("TEST SUITE", row.suite) +
+        SummaryRow("OPERATING SYSTEM", "OS 2") +
+        SummaryRow("WORKSTATION", suitetest::kWorkstation) + SummaryRow("DATE", suitetest::kDate) +
+        SummaryRow("TIME", suitetest::kTime) + SummaryRow("OPERATOR", suitetest::kOperator);
+    if (row.dutRows)
+        rows += SummaryRow("TEST ID NUMBER (TID)", "TID=7") + SummaryRow("TEST-BED", "Bed");
+    rows += SummaryRow("NUMBER OF TESTS", std::to_string(row.testCount)) +
+            SummaryRow("LOG NAME", kLogFileName) + SummaryRow("RESULT", "failed");
+    return testsupport::SplitLines(rows);
+}
+
+std::vector<std::string> Lines(const fs::path& file)
+{
+    std::vector<std::string> lines = testsupport::SplitLines(testsupport::ReadFileBytes(file));
+    for (std::string& line : lines)
+    {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+    }
+    return lines;
+}
+
+// The summary rows, the values that only the recovery's run knows as their placeholders.
+std::vector<std::string> Summary(const std::vector<std::string>& lines)
+{
+    const std::pair<std::string, std::string> runValues[] = {
+        {"WORKSTATION", suitetest::kWorkstation},
+        {"DATE", suitetest::kDate},
+        {"TIME", suitetest::kTime},
+        {"OPERATOR", suitetest::kOperator},
+    };
+    std::vector<std::string> rows;
+    for (const std::string& line : lines)
+    {
+        if (line.rfind("\t<DIV", 0) != 0 || line.find("<STRONG>") == std::string::npos)
+            continue;
+        std::string row = line;
+        for (const auto& [label, placeholder] : runValues)
+        {
+            const std::string opening = "\t<DIV><STRONG>" + label + "</STRONG>: ";
+            if (row.rfind(opening, 0) == 0)
+                row = opening + placeholder + "<BR></DIV>";
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::string FirstSectionHeader(const std::vector<std::string>& lines)
+{
+    const auto open = std::find(lines.begin(), lines.end(), "<DIV id='suite-output'>");
+    return open == lines.end() || open + 1 == lines.end() ? std::string() : *(open + 1);
+}
+
+} // namespace
+
+TEST(JournalFormat, EachVersionAndEveryMissingOrUnknownFieldIsReadAsItSays)
+{
+    const Row rows[] = {
+        {"version 2, every field", 2, "", "", "", false, true, "Hub\tA", true, 1, kPassedHeader},
+        {"version 2, the fields in the opposite order", 2, "", "", "", true, true, "Hub\tA", true,
+         1, kPassedHeader},
+        {"version 1, positional", 1, "", "", "", false, true, "Hub\tA", true, 1, kPassedHeader},
+        {"version 2 without releaseBuild: a release build", 2, "releaseBuild", "", "", false, false,
+         "Hub\tA", true, 1, kPassedHeader},
+        {"version 2 without dutInfoExists: no DUT rows", 2, "dutInfoExists", "", "", false, true,
+         "Hub\tA", false, 1, kPassedHeader},
+        {"version 2 without suiteName: none", 2, "suiteName", "", "", false, true, "", true, 1,
+         kPassedHeader},
+        {"version 2 record without isActualTest: a section", 2, "", "isActualTest", "", false, true,
+         "Hub\tA", true, 0, "<DIV id='test-header'>Probe</DIV>"},
+        {"version 2 record without name: none", 2, "", "name", "", false, true, "Hub\tA", true, 1,
+         "<DIV id='test-header'><A  name='anchor_1'></A><DIV class='test-pass'>Passed</DIV></DIV>"},
+        {"version 2 with an unknown field", 2, "", "", "laterField=x\\q=y", false, true, "Hub\tA",
+         true, 1, kPassedHeader},
+        {"version 2 with an unknown field without value", 2, "", "", "laterFlag=", false, true,
+         "Hub\tA", true, 1, kPassedHeader},
+    };
+
+    SuiteSite site;
+    TempDir dead;
+    auto suite = site.Make("Journal format", "Rig");
+    suite->AddTestLog("Head name");
+    suite->CurrentTestLog()->GenerateTempHeader();
+    suite->CurrentTestLog()->Write(TS_INFO, "one");
+    suite->CurrentTestLog()->Close();
+    const fs::path from(suite->GetLogDirectoryName());
+    int copies = 0;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const fs::path copy = dead.path() / std::to_string(++copies) / from.filename();
+        fs::create_directories(copy.parent_path());
+        fs::copy(from, copy, fs::copy_options::recursive);
+        std::ofstream(copy / "temp" / "run.journal", std::ios::binary | std::ios::trunc)
+            << Journal(row);
+
+        const fs::path report = CTestSuiteLog::RecoverReport(copy.string().c_str());
+        EXPECT_EQ(copy / (kLogFileName + ".html"), report);
+        const std::vector<std::string> lines = Lines(report);
+        EXPECT_EQ(ExpectedSummary(row), Summary(lines));
+        EXPECT_EQ(row.header, FirstSectionHeader(lines));
+        // A journal read in full is not marked broken.
+        EXPECT_EQ(0, std::count_if(lines.begin(), lines.end(),
+                                   [](const std::string& line) {
+                                       return line.find("Recovered-Journal") != std::string::npos;
+                                   }));
+    }
+}
