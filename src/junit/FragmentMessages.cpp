@@ -14,112 +14,15 @@ namespace testreport::junit
 namespace
 {
 
-constexpr std::string_view kContentOpening = "<DIV class='content'>";
-constexpr std::string_view kLabelOpening = "<DIV class='label'>";
-constexpr std::string_view kLabelClosing = "</DIV>";
-constexpr std::string_view kClassOpening = "<DIV class='";
-constexpr std::string_view kMessageClosing = "</DIV></DIV>";
 // A message line's markup before its content is short but for the style, which the
 // application chooses; past this length the line is taken as raw text.
 constexpr std::size_t kMarkupLimit = 64 * 1024;
 // Longer than any entity HtmlEscape writes ("&quot;") and "&#39;".
 constexpr std::size_t kEntityLimit = 6;
 
-// The markup of a message line without a style, by kind, as the fragment writer makes it.
-struct KnownMarkup
-{
-    std::string_view text;
-    MessageKind kind;
-};
-
-constexpr KnownMarkup kKnownMarkups[] = {
-    {"<DIV><DIV class='label'>INFO</DIV><DIV class='content'>", MessageKind::Info},
-    {"<DIV class='warn_log'><DIV class='label'>WARNING</DIV><DIV class='content'>",
-     MessageKind::Warning},
-    {"<DIV class='err_log'><DIV class='label'>FAIL</DIV><DIV class='content'>", MessageKind::Fail},
-    {"<DIV class='err_log'><DIV class='label'>INFO</DIV><DIV class='content'>",
-     MessageKind::FailInfo},
-    {"<DIV class='err_log'><DIV class='label'>ABORT</DIV><DIV class='content'>",
-     MessageKind::Abort},
-    {"<DIV class='unexpected_log'><DIV class='label'>&lt;UNKNOWN&gt;</DIV><DIV "
-     "class='content'>",
-     MessageKind::Unknown},
-    {"<DIV ><DIV class='label'>?\?\?</DIV><DIV class='content'>", MessageKind::Other},
-};
-
-// The fixed markup that `text` starts with, if any; the bytes after "<DIV" pick the one
-// candidate to compare.
-const KnownMarkup* FindKnownMarkup(const char* text, std::size_t size)
-{
-    if (size < 13 || std::memcmp(text, "<DIV", 4) != 0)
-        return nullptr;
-    const KnownMarkup* candidate = nullptr;
-    if (text[4] == '>')
-        candidate = &kKnownMarkups[0];
-    else if (text[5] == '>')
-        candidate = &kKnownMarkups[6];
-    else if (text[12] == 'w')
-        candidate = &kKnownMarkups[1];
-    else if (text[12] == 'u')
-        candidate = &kKnownMarkups[5];
-    else if (text[12] == 'e' && size > 40)
-        candidate = text[40] == 'F'   ? &kKnownMarkups[2]
-                    : text[40] == 'I' ? &kKnownMarkups[3]
-                                      : &kKnownMarkups[4];
-    if (!candidate || size < candidate->text.size() ||
-        std::memcmp(text, candidate->text.data(), candidate->text.size()) != 0)
-        return nullptr;
-    return candidate;
-}
-
 // What HtmlEscape writes, and the apostrophe's entity of attribute texts.
 constexpr std::pair<std::string_view, std::string_view> kEntities[] = {
     {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}};
-
-MessageKind KindOf(std::string_view cls, std::string_view label)
-{
-    if (cls == "err_log")
-    {
-        if (label == "FAIL")
-            return MessageKind::Fail;
-        if (label == "INFO")
-            return MessageKind::FailInfo;
-        if (label == "ABORT")
-            return MessageKind::Abort;
-    }
-    else if (cls == "warn_log" && label == "WARNING")
-        return MessageKind::Warning;
-    else if (cls == "unexpected_log" && label == "&lt;UNKNOWN&gt;")
-        return MessageKind::Unknown;
-    else if (cls.empty() && label == "INFO")
-        return MessageKind::Info;
-    else if (cls.empty() && label == "???")
-        return MessageKind::Other;
-    return MessageKind::Raw;
-}
-
-// The kind of a message line from its markup, which ends with the content's opening tag:
-// its class and label; Raw when it is not a message line's markup.
-MessageKind MarkupKind(std::string_view markup)
-{
-    constexpr std::size_t kFixed =
-        kLabelOpening.size() + kLabelClosing.size() + kContentOpening.size();
-    if (markup.size() < kFixed || markup.substr(0, 4) != "<DIV")
-        return MessageKind::Raw;
-    std::string_view cls;
-    if (markup.substr(0, kClassOpening.size()) == kClassOpening)
-    {
-        const std::size_t end = markup.find('\'', kClassOpening.size());
-        cls = markup.substr(kClassOpening.size(), end - kClassOpening.size());
-    }
-    const std::size_t label = markup.find(kLabelOpening);
-    const std::size_t labelEnd = markup.size() - kContentOpening.size() - kLabelClosing.size();
-    if (label == std::string_view::npos || label + kLabelOpening.size() > labelEnd ||
-        markup.substr(labelEnd, kLabelClosing.size()) != kLabelClosing)
-        return MessageKind::Raw;
-    const std::size_t start = label + kLabelOpening.size();
-    return KindOf(cls, markup.substr(start, labelEnd - start));
-}
 
 // The parser, as the stream buffer the fragment copy writes to.
 class MessageParser : public std::streambuf
@@ -263,11 +166,11 @@ const char* MessageParser::ScanMarkup(const char* p, const char* end)
     if (m_Pending.empty())
     {
         // Most lines carry no style: their whole markup is one of a few fixed texts.
-        if (const KnownMarkup* known = FindKnownMarkup(p, line.size()))
+        if (const MessageMarkup* known = FindPlainMarkup(p, line.size()))
         {
             Begin(known->kind);
             m_State = State::Content;
-            return p + known->text.size();
+            return p + known->plain.Size();
         }
         const std::size_t opening = line.find(kContentOpening);
         if (opening != std::string_view::npos)
@@ -322,13 +225,13 @@ const char* MessageParser::ScanMarkup(const char* p, const char* end)
 bool MessageParser::TakeWholeMessage(const char*& p, const char* end)
 {
     const std::size_t size = static_cast<std::size_t>(end - p);
-    const KnownMarkup* markup = FindKnownMarkup(p, size);
+    const MessageMarkup* markup = FindPlainMarkup(p, size);
     MessageKind kind;
     const char* content;
     if (markup)
     {
         kind = markup->kind;
-        content = p + markup->text.size();
+        content = p + markup->plain.Size();
     }
     else
     {

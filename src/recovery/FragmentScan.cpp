@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "testlog/FragmentHead.h"
+#include "testlog/MessageLine.h"
 
 #include <fstream>
 #include <string_view>
@@ -15,34 +16,46 @@ namespace testreport::recovery
 namespace
 {
 
-constexpr std::string_view kMessageEnd = "</DIV></DIV>";
 constexpr std::string_view kHeadEnd = "<HR></DIV>";
-constexpr std::string_view kLabelOpening = "<DIV class='label'>";
 
 bool EndsWith(std::string_view text, std::string_view end)
 {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
-void CountMessage(FragmentScan& scan, std::string_view firstLine)
+// The counter of a message, by the label that its first line holds anywhere: a hand-edited
+// class does not matter, and a message without a known label is an unknown one.
+std::uint32_t& CounterOf(FragmentScan& scan, std::string_view firstLine)
 {
-    const std::size_t label = firstLine.find(kLabelOpening);
-    std::string_view name;
-    if (label != std::string_view::npos)
+    const std::size_t at = firstLine.find(kLabelOpening);
+    std::string_view label;
+    if (at != std::string_view::npos)
     {
-        name = firstLine.substr(label + kLabelOpening.size());
-        name = name.substr(0, name.find("</DIV>"));
+        label = firstLine.substr(at + kLabelOpening.size());
+        label = label.substr(0, label.find(kLabelClosing));
     }
-    if (name == "FAIL")
-        ++scan.failures;
-    else if (name == "ABORT")
-        ++scan.aborts;
-    else if (name == "WARNING")
-        ++scan.warnings;
-    else if (name == "INFO")
-        ++scan.infos;
-    else
-        ++scan.unknowns;
+    for (const MessageMarkup& markup : kMessageMarkups)
+    {
+        if (markup.label != label)
+            continue;
+        switch (markup.kind)
+        {
+        case MessageKind::Fail:
+            return scan.failures;
+        case MessageKind::Abort:
+            return scan.aborts;
+        case MessageKind::Warning:
+            return scan.warnings;
+        case MessageKind::FailInfo:
+        case MessageKind::Info:
+            return scan.infos;
+        case MessageKind::Unknown:
+        case MessageKind::Other:
+        case MessageKind::Raw:
+            return scan.unknowns;
+        }
+    }
+    return scan.unknowns;
 }
 
 } // namespace
@@ -90,9 +103,9 @@ FragmentScan ScanFragment(const std::filesystem::path& fragment)
                 message.assign(text);
                 inMessage = true;
             }
-            if (EndsWith(text, kMessageEnd))
+            if (EndsWith(text, kMessageClosing))
             {
-                CountMessage(scan, message);
+                ++CounterOf(scan, message);
                 inMessage = false;
                 scan.complete = next;
             }
