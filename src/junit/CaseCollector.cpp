@@ -2,6 +2,7 @@
 #include "junit/CaseCollector.h"
 
 #include "junit/XmlEscape.h"
+#include "testlog/MessageLine.h"
 
 namespace testreport::junit
 {
@@ -11,30 +12,6 @@ namespace
 
 // Enough for 1,000 characters of any length, with room to spare.
 constexpr std::size_t kFirstLineLimit = 4096;
-
-// "LABEL: " escaped, or nothing for a raw line.
-std::string_view LabelPrefix(MessageKind kind)
-{
-    switch (kind)
-    {
-    case MessageKind::Fail:
-        return "FAIL: ";
-    case MessageKind::FailInfo:
-    case MessageKind::Info:
-        return "INFO: ";
-    case MessageKind::Abort:
-        return "ABORT: ";
-    case MessageKind::Warning:
-        return "WARNING: ";
-    case MessageKind::Unknown:
-        return "&lt;UNKNOWN&gt;: ";
-    case MessageKind::Other:
-        return "???: ";
-    case MessageKind::Raw:
-        break;
-    }
-    return {};
-}
 
 } // namespace
 

@@ -14,111 +14,81 @@ namespace testreport::junit
 namespace
 {
 
-constexpr std::string_view kContentOpening = "<DIV class='content'>";
-constexpr std::string_view kLabelOpening = "<DIV class='label'>";
-constexpr std::string_view kLabelClosing = "</DIV>";
-constexpr std::string_view kClassOpening = "<DIV class='";
-constexpr std::string_view kMessageClosing = "</DIV></DIV>";
 // A message line's markup before its content is short but for the style, which the
 // application chooses; past this length the line is taken as raw text.
 constexpr std::size_t kMarkupLimit = 64 * 1024;
 // Longer than any entity HtmlEscape writes ("&quot;") and "&#39;".
 constexpr std::size_t kEntityLimit = 6;
 
-// The markup of a message line without a style, by kind, as the fragment writer makes it.
-struct KnownMarkup
-{
-    std::string_view text;
-    MessageKind kind;
-};
-
-constexpr KnownMarkup kKnownMarkups[] = {
-    {"<DIV><DIV class='label'>INFO</DIV><DIV class='content'>", MessageKind::Info},
-    {"<DIV class='warn_log'><DIV class='label'>WARNING</DIV><DIV class='content'>",
-     MessageKind::Warning},
-    {"<DIV class='err_log'><DIV class='label'>FAIL</DIV><DIV class='content'>", MessageKind::Fail},
-    {"<DIV class='err_log'><DIV class='label'>INFO</DIV><DIV class='content'>",
-     MessageKind::FailInfo},
-    {"<DIV class='err_log'><DIV class='label'>ABORT</DIV><DIV class='content'>",
-     MessageKind::Abort},
-    {"<DIV class='unexpected_log'><DIV class='label'>&lt;UNKNOWN&gt;</DIV><DIV "
-     "class='content'>",
-     MessageKind::Unknown},
-    {"<DIV ><DIV class='label'>?\?\?</DIV><DIV class='content'>", MessageKind::Other},
-};
-
-// The fixed markup that `text` starts with, if any; the bytes after "<DIV" pick the one
-// candidate to compare.
-const KnownMarkup* FindKnownMarkup(const char* text, std::size_t size)
-{
-    if (size < 13 || std::memcmp(text, "<DIV", 4) != 0)
-        return nullptr;
-    const KnownMarkup* candidate = nullptr;
-    if (text[4] == '>')
-        candidate = &kKnownMarkups[0];
-    else if (text[5] == '>')
-        candidate = &kKnownMarkups[6];
-    else if (text[12] == 'w')
-        candidate = &kKnownMarkups[1];
-    else if (text[12] == 'u')
-        candidate = &kKnownMarkups[5];
-    else if (text[12] == 'e' && size > 40)
-        candidate = text[40] == 'F'   ? &kKnownMarkups[2]
-                    : text[40] == 'I' ? &kKnownMarkups[3]
-                                      : &kKnownMarkups[4];
-    if (!candidate || size < candidate->text.size() ||
-        std::memcmp(text, candidate->text.data(), candidate->text.size()) != 0)
-        return nullptr;
-    return candidate;
-}
-
 // What HtmlEscape writes, and the apostrophe's entity of attribute texts.
 constexpr std::pair<std::string_view, std::string_view> kEntities[] = {
     {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}};
 
-MessageKind KindOf(std::string_view cls, std::string_view label)
+// The markup of a message line that starts at `p` and lies whole in the piece: the line's
+// kind and where its content starts. False when the piece holds no such markup there.
+bool LocateWholeMarkup(const char* p, std::size_t size, MessageKind& kind, const char*& content)
 {
-    if (cls == "err_log")
+    if (const MessageMarkup* markup = FindPlainMarkup(p, size))
     {
-        if (label == "FAIL")
-            return MessageKind::Fail;
-        if (label == "INFO")
-            return MessageKind::FailInfo;
-        if (label == "ABORT")
-            return MessageKind::Abort;
+        kind = markup->kind;
+        content = p + markup->plain.Size();
+        return true;
     }
-    else if (cls == "warn_log" && label == "WARNING")
-        return MessageKind::Warning;
-    else if (cls == "unexpected_log" && label == "&lt;UNKNOWN&gt;")
-        return MessageKind::Unknown;
-    else if (cls.empty() && label == "INFO")
-        return MessageKind::Info;
-    else if (cls.empty() && label == "???")
-        return MessageKind::Other;
-    return MessageKind::Raw;
+    // A styled line: its markup ends at the content's opening tag on the same line.
+    const std::string_view rest(p, size);
+    const std::string_view line = rest.substr(0, rest.find('\n'));
+    const std::size_t opening = line.find(kContentOpening);
+    if (opening == std::string_view::npos)
+        return false;
+    kind = MarkupKind(line.substr(0, opening + kContentOpening.size()));
+    if (kind == MessageKind::Raw)
+        return false;
+    content = p + opening + kContentOpening.size();
+    return true;
 }
 
-// The kind of a message line from its markup, which ends with the content's opening tag:
-// its class and label; Raw when it is not a message line's markup.
-MessageKind MarkupKind(std::string_view markup)
+// Where the message line whose content starts at `content` closes, when its closing and the
+// line break after it lie in the piece: escaped content holds no "<" before the closing.
+// Null otherwise.
+const char* FindWholeClosing(const char* content, const char* end)
 {
-    constexpr std::size_t kFixed =
-        kLabelOpening.size() + kLabelClosing.size() + kContentOpening.size();
-    if (markup.size() < kFixed || markup.substr(0, 4) != "<DIV")
-        return MessageKind::Raw;
-    std::string_view cls;
-    if (markup.substr(0, kClassOpening.size()) == kClassOpening)
+    const auto* close = static_cast<const char*>(
+        std::memchr(content, '<', static_cast<std::size_t>(end - content)));
+    if (!close || static_cast<std::size_t>(end - close) < kMessageClosing.size() + 1 ||
+        std::memcmp(close, kMessageClosing.data(), kMessageClosing.size()) != 0 ||
+        close[kMessageClosing.size()] != '\n')
+        return nullptr;
+    return close;
+}
+
+// Undoes the entities of kEntities in the text from `run` to `end` into `out`, which has room
+// for the text (undoing the escaping only shortens it); an "&" of no such entity stays.
+// Returns the size written.
+std::size_t DecodeEntities(const char* run, const char* end, char* out)
+{
+    char* const start = out;
+    while (const auto* amp =
+               static_cast<const char*>(std::memchr(run, '&', static_cast<std::size_t>(end - run))))
     {
-        const std::size_t end = markup.find('\'', kClassOpening.size());
-        cls = markup.substr(kClassOpening.size(), end - kClassOpening.size());
+        std::memcpy(out, run, static_cast<std::size_t>(amp - run));
+        out += amp - run;
+        const std::string_view rest(amp, static_cast<std::size_t>(end - amp));
+        run = amp + 1;
+        char decoded = '&'; // not an entity: kept as it is
+        for (const auto& [entity, character] : kEntities)
+        {
+            if (rest.substr(0, entity.size()) == entity)
+            {
+                decoded = character[0];
+                run = amp + entity.size();
+                break;
+            }
+        }
+        *out++ = decoded;
     }
-    const std::size_t label = markup.find(kLabelOpening);
-    const std::size_t labelEnd = markup.size() - kContentOpening.size() - kLabelClosing.size();
-    if (label == std::string_view::npos || label + kLabelOpening.size() > labelEnd ||
-        markup.substr(labelEnd, kLabelClosing.size()) != kLabelClosing)
-        return MessageKind::Raw;
-    const std::size_t start = label + kLabelOpening.size();
-    return KindOf(cls, markup.substr(start, labelEnd - start));
+    std::memcpy(out, run, static_cast<std::size_t>(end - run));
+    out += end - run;
+    return static_cast<std::size_t>(out - start);
 }
 
 // The parser, as the stream buffer the fragment copy writes to.
@@ -166,6 +136,14 @@ private:
 
     void Feed(const char* data, std::size_t size);
     bool TakeWholeMessage(const char*& p, const char* end);
+    // One step in a state, from `p`, which lies before the piece's end; each returns where
+    // reading goes on.
+    const char* AtLineStart(const char* p);
+    const char* ReadContent(const char* p, const char* end);
+    const char* ReadEntity(const char* p);
+    const char* ReadClosing(const char* p);
+    const char* ReadAfterClosing(const char* p);
+    const char* ReadRawLine(const char* p, const char* end);
     void EndMarkup(std::string_view markup);
     const char* ScanMarkup(const char* p, const char* end);
     void StartRaw(std::string_view pending);
@@ -263,11 +241,11 @@ const char* MessageParser::ScanMarkup(const char* p, const char* end)
     if (m_Pending.empty())
     {
         // Most lines carry no style: their whole markup is one of a few fixed texts.
-        if (const KnownMarkup* known = FindKnownMarkup(p, line.size()))
+        if (const MessageMarkup* known = FindPlainMarkup(p, line.size()))
         {
             Begin(known->kind);
             m_State = State::Content;
-            return p + known->text.size();
+            return p + known->plain.Size();
         }
         const std::size_t opening = line.find(kContentOpening);
         if (opening != std::string_view::npos)
@@ -316,77 +294,29 @@ const char* MessageParser::ScanMarkup(const char* p, const char* end)
     return end;
 }
 
-// The usual message line, whole in the piece and without a style, read in one go: the same
-// result as the states below give, without a state change per part. False, with nothing
-// taken, for anything else.
+// The usual message line, whole in the piece, read in one go: the same result as the states
+// below give, without a state change per part. False, with nothing taken, for anything else.
 bool MessageParser::TakeWholeMessage(const char*& p, const char* end)
 {
-    const std::size_t size = static_cast<std::size_t>(end - p);
-    const KnownMarkup* markup = FindKnownMarkup(p, size);
     MessageKind kind;
     const char* content;
-    if (markup)
-    {
-        kind = markup->kind;
-        content = p + markup->text.size();
-    }
-    else
-    {
-        // A styled line: its markup ends at the content's opening tag on the same line.
-        const std::string_view rest(p, size);
-        const std::string_view line = rest.substr(0, rest.find('\n'));
-        const std::size_t opening = line.find(kContentOpening);
-        if (opening == std::string_view::npos)
-            return false;
-        kind = MarkupKind(line.substr(0, opening + kContentOpening.size()));
-        if (kind == MessageKind::Raw)
-            return false;
-        content = p + opening + kContentOpening.size();
-    }
-    const auto* close = static_cast<const char*>(
-        std::memchr(content, '<', static_cast<std::size_t>(end - content)));
-    if (!close || static_cast<std::size_t>(end - close) < kMessageClosing.size() + 1 ||
-        std::memcmp(close, kMessageClosing.data(), kMessageClosing.size()) != 0 ||
-        close[kMessageClosing.size()] != '\n')
+    if (!LocateWholeMarkup(p, static_cast<std::size_t>(end - p), kind, content))
+        return false;
+    const char* const close = FindWholeClosing(content, end);
+    if (!close)
         return false;
 
     const std::size_t length = static_cast<std::size_t>(close - content);
-    const void* firstAmp = std::memchr(content, '&', length);
     p = close + kMessageClosing.size() + 1;
-    if (!firstAmp)
+    if (!std::memchr(content, '&', length))
     {
         m_Handler->WholeMessage(kind, std::string_view(content, length));
         return true;
     }
-    // Undoing the escaping only shortens the text.
     if (m_Decoded.size() < length)
         m_Decoded.resize(length);
-    char* out = m_Decoded.data();
-    const char* run = content;
-    for (const void* found = firstAmp; found;
-         found = std::memchr(run, '&', static_cast<std::size_t>(close - run)))
-    {
-        const auto* amp = static_cast<const char*>(found);
-        std::memcpy(out, run, static_cast<std::size_t>(amp - run));
-        out += amp - run;
-        const std::string_view rest(amp, static_cast<std::size_t>(close - amp));
-        run = amp + 1;
-        char decoded = '&'; // not an entity: kept as it is
-        for (const auto& [entity, character] : kEntities)
-        {
-            if (rest.substr(0, entity.size()) == entity)
-            {
-                decoded = character[0];
-                run = amp + entity.size();
-                break;
-            }
-        }
-        *out++ = decoded;
-    }
-    std::memcpy(out, run, static_cast<std::size_t>(close - run));
-    out += close - run;
-    m_Handler->WholeMessage(
-        kind, std::string_view(m_Decoded.data(), static_cast<std::size_t>(out - m_Decoded.data())));
+    const std::size_t decoded = DecodeEntities(content, close, m_Decoded.data());
+    m_Handler->WholeMessage(kind, std::string_view(m_Decoded.data(), decoded));
     return true;
 }
 
@@ -401,117 +331,126 @@ void MessageParser::Feed(const char* data, std::size_t size)
         switch (m_State)
         {
         case State::LineStart:
-            if (*p == '\n')
-            {
-                ++p;
-                break;
-            }
-            m_Pending.clear();
-            m_State = State::Markup;
+            p = AtLineStart(p);
             break;
-
         case State::Markup:
             p = ScanMarkup(p, end);
             break;
-
         case State::Content:
-        {
-            // Escaped content holds no "<" but where the message line closes.
-            const auto* lt =
-                static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
-            const char* stop = lt ? lt : end;
-            if (const void* amp = std::memchr(p, '&', static_cast<std::size_t>(stop - p)))
-                stop = static_cast<const char*>(amp);
-            Text(std::string_view(p, static_cast<std::size_t>(stop - p)));
-            p = stop;
-            if (p == end)
-                break;
-            // The usual close, whole in this piece, without the byte-wise match.
-            const std::size_t left = static_cast<std::size_t>(end - p);
-            if (*p == '<' && left >= kMessageClosing.size() &&
-                std::memcmp(p, kMessageClosing.data(), kMessageClosing.size()) == 0)
-            {
-                p += kMessageClosing.size();
-                End();
-                m_State = State::AfterClosing;
-                break;
-            }
-            m_Pending.assign(1, *p++);
-            m_State = m_Pending[0] == '&' ? State::Entity : State::Closing;
+            p = ReadContent(p, end);
             break;
-        }
-
         case State::Entity:
-        {
-            const char c = *p;
-            const bool part = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '#';
-            if (c == ';')
-            {
-                m_Pending.push_back(c);
-                ++p;
-                EndEntity();
-            }
-            else if (!part || m_Pending.size() >= kEntityLimit)
-            {
-                Text(m_Pending); // not an entity: the byte is read again as content
-                m_Pending.clear();
-                m_State = State::Content;
-            }
-            else
-            {
-                m_Pending.push_back(c);
-                ++p;
-            }
+            p = ReadEntity(p);
             break;
-        }
-
         case State::Closing:
-            if (*p == kMessageClosing[m_Pending.size()])
-            {
-                m_Pending.push_back(*p++);
-                if (m_Pending.size() == kMessageClosing.size())
-                {
-                    m_Pending.clear();
-                    End();
-                    m_State = State::AfterClosing;
-                }
-            }
-            else
-            {
-                Text(m_Pending); // not the closing: the byte is read again as content
-                m_Pending.clear();
-                m_State = State::Content;
-            }
+            p = ReadClosing(p);
             break;
-
         case State::AfterClosing:
-            if (*p == '\n')
-            {
-                ++p;
-                m_State = State::LineStart;
-            }
-            else
-            {
-                StartRaw({}); // text after a message on the same line
-            }
+            p = ReadAfterClosing(p);
             break;
-
         case State::RawLine:
-        {
-            const void* newline = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-            const char* stop = newline ? static_cast<const char*>(newline) : end;
-            Text(std::string_view(p, static_cast<std::size_t>(stop - p)));
-            p = stop;
-            if (newline)
-            {
-                ++p;
-                End();
-                m_State = State::LineStart;
-            }
+            p = ReadRawLine(p, end);
             break;
-        }
         }
     }
+}
+
+const char* MessageParser::AtLineStart(const char* p)
+{
+    if (*p == '\n')
+        return p + 1;
+    m_Pending.clear();
+    m_State = State::Markup;
+    return p;
+}
+
+// Escaped content holds no "<" but where the message line closes.
+const char* MessageParser::ReadContent(const char* p, const char* end)
+{
+    const auto* lt =
+        static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+    const char* stop = lt ? lt : end;
+    if (const void* amp = std::memchr(p, '&', static_cast<std::size_t>(stop - p)))
+        stop = static_cast<const char*>(amp);
+    Text(std::string_view(p, static_cast<std::size_t>(stop - p)));
+    p = stop;
+    if (p == end)
+        return p;
+    // The usual close, whole in this piece, without the byte-wise match.
+    const std::size_t left = static_cast<std::size_t>(end - p);
+    if (*p == '<' && left >= kMessageClosing.size() &&
+        std::memcmp(p, kMessageClosing.data(), kMessageClosing.size()) == 0)
+    {
+        End();
+        m_State = State::AfterClosing;
+        return p + kMessageClosing.size();
+    }
+    m_Pending.assign(1, *p);
+    m_State = *p == '&' ? State::Entity : State::Closing;
+    return p + 1;
+}
+
+const char* MessageParser::ReadEntity(const char* p)
+{
+    const char c = *p;
+    const bool part = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '#';
+    if (c == ';')
+    {
+        m_Pending.push_back(c);
+        EndEntity();
+        return p + 1;
+    }
+    if (!part || m_Pending.size() >= kEntityLimit)
+    {
+        Text(m_Pending); // not an entity: the byte is read again as content
+        m_Pending.clear();
+        m_State = State::Content;
+        return p;
+    }
+    m_Pending.push_back(c);
+    return p + 1;
+}
+
+const char* MessageParser::ReadClosing(const char* p)
+{
+    if (*p != kMessageClosing[m_Pending.size()])
+    {
+        Text(m_Pending); // not the closing: the byte is read again as content
+        m_Pending.clear();
+        m_State = State::Content;
+        return p;
+    }
+    m_Pending.push_back(*p);
+    if (m_Pending.size() == kMessageClosing.size())
+    {
+        m_Pending.clear();
+        End();
+        m_State = State::AfterClosing;
+    }
+    return p + 1;
+}
+
+const char* MessageParser::ReadAfterClosing(const char* p)
+{
+    if (*p == '\n')
+    {
+        m_State = State::LineStart;
+        return p + 1;
+    }
+    StartRaw({}); // text after a message on the same line
+    return p;
+}
+
+const char* MessageParser::ReadRawLine(const char* p, const char* end)
+{
+    const void* newline = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    const char* stop = newline ? static_cast<const char*>(newline) : end;
+    Text(std::string_view(p, static_cast<std::size_t>(stop - p)));
+    if (!newline)
+        return stop;
+    End();
+    m_State = State::LineStart;
+    return stop + 1;
 }
 
 // A fragment that ends inside a message line (a cut-off last write) keeps what it has.

@@ -2,6 +2,8 @@
 // into classified messages instead of being written to a report.
 #pragma once
 
+#include "testlog/MessageLine.h"
+
 #include <cstddef>
 #include <istream>
 #include <memory>
@@ -11,19 +13,6 @@
 
 namespace testreport::junit
 {
-
-// The kind of a message, from the class and label of its message line.
-enum class MessageKind
-{
-    Fail,     // class err_log, label FAIL
-    FailInfo, // class err_log, label INFO
-    Abort,    // class err_log, label ABORT
-    Warning,
-    Info,
-    Unknown, // label <UNKNOWN>
-    Other,   // label ??? (TS_PASS and combined statuses)
-    Raw,     // a line that is not a message line (a hand-edited or cut-off fragment)
-};
 
 // Messages in the error style: the text of a failure or an error.
 bool IsErrorStyle(MessageKind kind);

@@ -5,6 +5,7 @@
 #include "junit/CaseCollector.h"
 #include "junit/FragmentMessages.h"
 #include "junit/XmlEscape.h"
+#include "testlog/Verdict.h"
 
 #include <testreport/TestStatus.h>
 
@@ -23,7 +24,9 @@ namespace
 
 constexpr std::int64_t kTicksPerSecond = 10000000;
 
-enum class Verdict
+// What a record becomes in the file. A test's case follows its verdict, as its badge does; a
+// section is a case only when it counted aborts or failures.
+enum class CaseVerdict
 {
     Pass,
     Failure, // <failure type="FAIL">
@@ -34,7 +37,7 @@ enum class Verdict
 
 struct PlannedCase
 {
-    Verdict verdict = Verdict::None;
+    CaseVerdict verdict = CaseVerdict::None;
     std::string name; // escaped, unique among the cases
     std::uint64_t seconds = 0;
 };
@@ -83,19 +86,50 @@ std::string EscapedName(std::string_view name)
                             kAttributeChars);
 }
 
-Verdict VerdictOf(const CTestLog& record)
+CaseVerdict CaseVerdictOf(const CTestLog& record)
 {
-    if (!record.IsActualTest())
+    switch (VerdictOf(record))
+    {
+    case Verdict::None:
     {
         const std::uint64_t counted =
             std::uint64_t{record.AbortCount()} + std::uint64_t{record.FailureCount()};
-        return counted != 0 ? Verdict::Section : Verdict::None;
+        return counted != 0 ? CaseVerdict::Section : CaseVerdict::None;
     }
-    if (IsPassingStatus(record.TestStatus()))
-        return Verdict::Pass;
-    if ((record.TestStatus() & TS_ABORT) != 0 || record.IsAbortedByUser())
-        return Verdict::Error;
-    return Verdict::Failure;
+    case Verdict::Passed:
+        return CaseVerdict::Pass;
+    case Verdict::Failed:
+        return CaseVerdict::Failure;
+    case Verdict::Aborted:
+        return CaseVerdict::Error;
+    }
+    return CaseVerdict::None;
+}
+
+// The element of a failing case: its tag, its type, and the message it shows when the
+// record wrote no FAIL or ABORT message (the words of the record's badge).
+struct FailingElement
+{
+    const char* tag;
+    const char* type;
+    std::string_view fallback;
+};
+
+FailingElement FailingElementOf(CaseVerdict verdict)
+{
+    switch (verdict)
+    {
+    case CaseVerdict::Failure:
+        return {"failure", "FAIL", VerdictText(Verdict::Failed)};
+    case CaseVerdict::Error:
+        return {"error", "ABORT", VerdictText(Verdict::Aborted)};
+    case CaseVerdict::Section:
+        return {"error", "SECTION", VerdictText(Verdict::Failed)};
+    case CaseVerdict::Pass:
+    case CaseVerdict::None:
+        break;
+    }
+    return {"", "", {}};
 }
 
 // Gives every case a name no earlier case has: a repeated name gets " #2", " #3"...
@@ -182,11 +216,11 @@ void Writer::Plan()
     {
         const CTestLog& record = m_Records[i];
         PlannedCase& planned = m_Plan[i];
-        planned.verdict = VerdictOf(record);
+        planned.verdict = CaseVerdictOf(record);
         planned.seconds = CaseSeconds(record);
         const std::string position = std::to_string(i + 1);
         std::string name = EscapedName(record.TestName() ? record.TestName() : "");
-        if (planned.verdict == Verdict::None || planned.verdict == Verdict::Section)
+        if (planned.verdict == CaseVerdict::None || planned.verdict == CaseVerdict::Section)
         {
             name = "[section] " + (name.empty() ? "Section " + position : name);
             m_SectionReserve += name.size() + 200;
@@ -195,11 +229,11 @@ void Writer::Plan()
         {
             name = "Test " + position;
         }
-        if (planned.verdict != Verdict::None)
+        if (planned.verdict != CaseVerdict::None)
             name = names.Unique(name);
         planned.name = std::move(name);
         skeleton[i] = m_ClassName.size() + planned.name.size() + 400;
-        if (planned.verdict != Verdict::Pass && planned.verdict != Verdict::None)
+        if (planned.verdict != CaseVerdict::Pass && planned.verdict != CaseVerdict::None)
             skeleton[i] += 6 * kMessageChars + 200;
     }
     m_ReserveAfter.assign(m_Records.size(), 0);
@@ -216,11 +250,13 @@ void Writer::WriteHead()
     std::uint64_t tests = 0, failures = 0, errors = 0, seconds = 0;
     for (const PlannedCase& planned : m_Plan)
     {
-        if (planned.verdict == Verdict::None)
+        if (planned.verdict == CaseVerdict::None)
             continue;
         ++tests;
-        failures += planned.verdict == Verdict::Failure ? 1 : 0;
-        errors += planned.verdict == Verdict::Error || planned.verdict == Verdict::Section ? 1 : 0;
+        failures += planned.verdict == CaseVerdict::Failure ? 1 : 0;
+        const bool error =
+            planned.verdict == CaseVerdict::Error || planned.verdict == CaseVerdict::Section;
+        errors += error ? 1 : 0;
         seconds += planned.seconds;
     }
     const std::string counts = " tests=\"" + std::to_string(tests) + "\" failures=\"" +
@@ -259,9 +295,9 @@ void Writer::ReadFragment(const CTestLog& record)
 void Writer::WriteCase(const CTestLog& record, const PlannedCase& planned)
 {
     const std::size_t index = static_cast<std::size_t>(&planned - m_Plan.data());
-    const bool failing = planned.verdict != Verdict::Pass;
+    const bool failing = planned.verdict != CaseVerdict::Pass;
     // A failed section's lines are shown in the suite's system-out; its case holds the error.
-    const bool wantOutput = planned.verdict != Verdict::Section;
+    const bool wantOutput = planned.verdict != CaseVerdict::Section;
     // Once the file is full up to what the later cases need, every body is a cut note,
     // and the fragment is only measured.
     const bool full = m_Written + m_ReserveAfter[index] >= kFileCap;
@@ -280,22 +316,15 @@ void Writer::WriteCase(const CTestLog& record, const PlannedCase& planned)
 
     if (failing)
     {
-        const char* element = planned.verdict == Verdict::Failure ? "failure" : "error";
-        const char* type = planned.verdict == Verdict::Failure ? "FAIL"
-                           : planned.verdict == Verdict::Error ? "ABORT"
-                                                               : "SECTION";
+        const FailingElement element = FailingElementOf(planned.verdict);
         std::string message;
         if (const std::optional<std::string>& first = m_Collector.FirstFailure())
             message = XmlEscaped(*first, XmlContext::Attribute);
         if (message.empty())
-        {
-            message = planned.verdict == Verdict::Failure ? "Failed"
-                      : planned.verdict == Verdict::Error ? "Failed (Aborted)"
-                                                          : "Failed";
-        }
+            message = element.fallback;
         LimitCharacters(message, kMessageChars);
-        std::string tag =
-            std::string("      <") + element + " type=\"" + type + "\" message=\"" + message + "\"";
+        std::string tag = std::string("      <") + element.tag + " type=\"" + element.type +
+                          "\" message=\"" + message + "\"";
         CappedText& errors = m_Collector.Errors();
         if (errors.Empty())
         {
@@ -305,7 +334,7 @@ void Writer::WriteCase(const CTestLog& record, const PlannedCase& planned)
         {
             Emit(tag + ">");
             EmitBody(errors, m_ReserveAfter[index] + (wantOutput ? output.WrittenSizeBound() : 0));
-            Emit(std::string("</") + element + ">\n");
+            Emit(std::string("</") + element.tag + ">\n");
         }
     }
     if (wantOutput && !output.Empty())
@@ -324,7 +353,7 @@ void Writer::WriteSuiteOutput()
     for (std::size_t i = 0; i < m_Records.size(); ++i)
     {
         const PlannedCase& planned = m_Plan[i];
-        if (planned.verdict != Verdict::None && planned.verdict != Verdict::Section)
+        if (planned.verdict != CaseVerdict::None && planned.verdict != CaseVerdict::Section)
             continue;
         if (!opened)
         {
@@ -333,8 +362,8 @@ void Writer::WriteSuiteOutput()
         }
         m_SectionReserve -= std::min<std::uint64_t>(m_SectionReserve, planned.name.size() + 200);
         const bool full = m_Written + planned.name.size() + 1 + m_SectionReserve + 200 >= kFileCap;
-        m_Collector.Start(planned.verdict == Verdict::Section ? kFailingOutputCap
-                                                              : kPassingOutputCap,
+        m_Collector.Start(planned.verdict == CaseVerdict::Section ? kFailingOutputCap
+                                                                  : kPassingOutputCap,
                           false, full);
         ReadFragment(m_Records[i]);
         Emit(planned.name + "\n");
@@ -350,7 +379,7 @@ void Writer::Write()
     WriteHead();
     for (std::size_t i = 0; i < m_Records.size(); ++i)
     {
-        if (m_Plan[i].verdict != Verdict::None)
+        if (m_Plan[i].verdict != CaseVerdict::None)
             WriteCase(m_Records[i], m_Plan[i]);
     }
     WriteSuiteOutput();

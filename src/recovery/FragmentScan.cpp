@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "testlog/FragmentHead.h"
+#include "testlog/MessageLine.h"
 
 #include <fstream>
 #include <string_view>
@@ -15,34 +16,124 @@ namespace testreport::recovery
 namespace
 {
 
-constexpr std::string_view kMessageEnd = "</DIV></DIV>";
 constexpr std::string_view kHeadEnd = "<HR></DIV>";
-constexpr std::string_view kLabelOpening = "<DIV class='label'>";
 
 bool EndsWith(std::string_view text, std::string_view end)
 {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
-void CountMessage(FragmentScan& scan, std::string_view firstLine)
+// The counter of a message, by the label that its first line holds anywhere: a hand-edited
+// class does not matter, and a message without a known label is an unknown one.
+std::uint32_t& CounterOf(FragmentScan& scan, std::string_view firstLine)
 {
-    const std::size_t label = firstLine.find(kLabelOpening);
-    std::string_view name;
-    if (label != std::string_view::npos)
+    const std::size_t at = firstLine.find(kLabelOpening);
+    std::string_view label;
+    if (at != std::string_view::npos)
     {
-        name = firstLine.substr(label + kLabelOpening.size());
-        name = name.substr(0, name.find("</DIV>"));
+        label = firstLine.substr(at + kLabelOpening.size());
+        label = label.substr(0, label.find(kLabelClosing));
     }
-    if (name == "FAIL")
-        ++scan.failures;
-    else if (name == "ABORT")
-        ++scan.aborts;
-    else if (name == "WARNING")
-        ++scan.warnings;
-    else if (name == "INFO")
-        ++scan.infos;
-    else
-        ++scan.unknowns;
+    for (const MessageMarkup& markup : kMessageMarkups)
+    {
+        if (markup.label != label)
+            continue;
+        switch (markup.kind)
+        {
+        case MessageKind::Fail:
+            return scan.failures;
+        case MessageKind::Abort:
+            return scan.aborts;
+        case MessageKind::Warning:
+            return scan.warnings;
+        case MessageKind::FailInfo:
+        case MessageKind::Info:
+            return scan.infos;
+        case MessageKind::Unknown:
+        case MessageKind::Other:
+        case MessageKind::Raw:
+            return scan.unknowns;
+        }
+    }
+    return scan.unknowns;
+}
+
+// Takes a fragment's complete lines one by one: the head, then the messages, each complete
+// at the line that ends with a message's closing. Marks in the scan how far the complete
+// line units go.
+class LineScanner
+{
+public:
+    explicit LineScanner(FragmentScan& scan) : m_Scan(scan) {}
+
+    // A line without its line break; the next line starts at `next`.
+    void Take(std::string_view text, std::uint64_t next);
+    // No line but empty ones yet: a fragment head may still follow.
+    bool BeforeFirstLine() const { return m_First; }
+
+private:
+    void TakeHead(std::string_view text);
+
+    FragmentScan& m_Scan;
+    std::string m_Message; // the first line of the message being read
+    bool m_InMessage = false;
+    bool m_First = true;
+};
+
+void LineScanner::Take(std::string_view text, std::uint64_t next)
+{
+    if (m_First && !m_InMessage &&
+        text.substr(0, kFragmentHeadOpening.size()) == kFragmentHeadOpening)
+    {
+        TakeHead(text);
+        m_Scan.complete = next;
+    }
+    else if (!text.empty())
+    {
+        if (!m_InMessage)
+        {
+            m_Message.assign(text);
+            m_InMessage = true;
+        }
+        if (EndsWith(text, kMessageClosing))
+        {
+            ++CounterOf(m_Scan, m_Message);
+            m_InMessage = false;
+            m_Scan.complete = next;
+        }
+    }
+    else if (!m_InMessage)
+    {
+        m_Scan.complete = next;
+    }
+    if (!text.empty())
+        m_First = false;
+}
+
+// The test name of a complete head; a head that is not the writer's whole has none.
+void LineScanner::TakeHead(std::string_view text)
+{
+    if (text.substr(0, kFragmentHeadPrefix.size()) == kFragmentHeadPrefix &&
+        EndsWith(text, kHeadEnd))
+        m_Scan.headName =
+            std::string(text.substr(kFragmentHeadPrefix.size(),
+                                    text.size() - kFragmentHeadPrefix.size() - kHeadEnd.size()));
+}
+
+// The bytes after the last complete line unit. A torn head says nothing worth keeping; a
+// torn message is shown as it stands.
+void KeepTornRest(std::ifstream& in, FragmentScan& scan, bool headMayBeTorn)
+{
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(scan.complete));
+    std::string rest(static_cast<std::size_t>(scan.size - scan.complete), '\0');
+    in.read(rest.data(), static_cast<std::streamsize>(rest.size()));
+    rest.resize(static_cast<std::size_t>(in.gcount()));
+    const std::string_view opening = kFragmentHeadOpening;
+    const bool tornHead = headMayBeTorn && opening.substr(0, rest.size()) ==
+                                               std::string_view(rest).substr(0, opening.size());
+    if (!tornHead)
+        scan.torn = std::move(rest);
 }
 
 } // namespace
@@ -56,70 +147,24 @@ FragmentScan ScanFragment(const std::filesystem::path& fragment)
         throw std::ios_base::failure("cannot open " + platform::Utf8FromPath(fragment));
 
     FragmentScan scan;
+    LineScanner lines(scan);
     std::string line;
-    std::string message; // the first line of the message being read
-    bool inMessage = false;
-    bool first = true;
     std::uint64_t offset = 0; // where `line` starts
     while (std::getline(in, line))
     {
         const bool ended = !in.eof(); // getline found the line break
         const std::uint64_t next = offset + line.size() + (ended ? 1 : 0);
-        std::string_view text(line);
-        if (platform::kTextModeUsesCrLf && ended && !text.empty() && text.back() == '\r')
-            text.remove_suffix(1);
-        if (!ended)
-        {
-            offset = next;
-            break;
-        }
-        if (first && !inMessage &&
-            text.substr(0, kFragmentHeadOpening.size()) == kFragmentHeadOpening)
-        {
-            if (text.substr(0, kFragmentHeadPrefix.size()) == kFragmentHeadPrefix &&
-                EndsWith(text, kHeadEnd))
-                scan.headName = std::string(
-                    text.substr(kFragmentHeadPrefix.size(),
-                                text.size() - kFragmentHeadPrefix.size() - kHeadEnd.size()));
-            scan.complete = next;
-        }
-        else if (!text.empty())
-        {
-            if (!inMessage)
-            {
-                message.assign(text);
-                inMessage = true;
-            }
-            if (EndsWith(text, kMessageEnd))
-            {
-                CountMessage(scan, message);
-                inMessage = false;
-                scan.complete = next;
-            }
-        }
-        else if (!inMessage)
-        {
-            scan.complete = next;
-        }
-        if (!text.empty())
-            first = false;
         offset = next;
+        if (!ended)
+            break;
+        std::string_view text(line);
+        if (platform::kTextModeUsesCrLf && !text.empty() && text.back() == '\r')
+            text.remove_suffix(1);
+        lines.Take(text, next);
     }
     scan.size = offset;
     if (scan.size > scan.complete)
-    {
-        // A torn head says nothing worth keeping; a torn message is shown as it stands.
-        in.clear();
-        in.seekg(static_cast<std::streamoff>(scan.complete));
-        std::string rest(static_cast<std::size_t>(scan.size - scan.complete), '\0');
-        in.read(rest.data(), static_cast<std::streamsize>(rest.size()));
-        rest.resize(static_cast<std::size_t>(in.gcount()));
-        const std::string_view opening = kFragmentHeadOpening;
-        const bool tornHead = first && opening.substr(0, rest.size()) ==
-                                           std::string_view(rest).substr(0, opening.size());
-        if (!tornHead)
-            scan.torn = std::move(rest);
-    }
+        KeepTornRest(in, scan, lines.BeforeFirstLine());
     return scan;
 }
 

@@ -3,6 +3,7 @@
 
 #include "suitelog/RunLayout.h"
 #include "suitelog/SuiteObserver.h"
+#include "testlog/Verdict.h"
 
 #include <string>
 
@@ -42,7 +43,7 @@ bool CTestSuiteLog::is_test(const CTestLog& test) noexcept
 
 bool CTestSuiteLog::is_failed(const CTestLog& test) noexcept
 {
-    return test.IsActualTest() && !IsPassingStatus(test.TestStatus());
+    return testreport::IsFailure(testreport::VerdictOf(test));
 }
 
 int CTestSuiteLog::TestCount() const noexcept

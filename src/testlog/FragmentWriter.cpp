@@ -2,7 +2,7 @@
 #include <testreport/TestLog.h>
 
 #include "suitelog/SuiteObserver.h"
-#include "testlog/HtmlEscape.h"
+#include "testlog/MessageLine.h"
 #include "testlog/ProcessLocks.h"
 #include "testlog/SharedFile.h"
 #include "testlog/StreamFailure.h"
@@ -42,36 +42,6 @@ std::string_view PathOf(const CSafeString& path)
     ThrowStreamFailure(text + std::to_string(std::ferror(file)) + ")");
 }
 
-// The fixed parts of a message line, by status: what stands before the style attribute
-// and what stands between it and the message. The status must equal a value exactly.
-struct Markup
-{
-    std::string_view opening; // "<DIV" and the class attribute with its blank
-    std::string_view label;   // from ">" to the opening of the content
-};
-
-Markup MarkupFor(TEST_STATUS status)
-{
-    switch (status)
-    {
-    case TS_FAIL:
-        return {"<DIV class='err_log'", "><DIV class='label'>FAIL</DIV><DIV class='content'>"};
-    case TS_FAIL_INFO:
-        return {"<DIV class='err_log'", "><DIV class='label'>INFO</DIV><DIV class='content'>"};
-    case TS_ABORT:
-        return {"<DIV class='err_log'", "><DIV class='label'>ABORT</DIV><DIV class='content'>"};
-    case TS_WARNING:
-        return {"<DIV class='warn_log'", "><DIV class='label'>WARNING</DIV><DIV class='content'>"};
-    case TS_UNKNOWN:
-        return {"<DIV class='unexpected_log'",
-                "><DIV class='label'>&lt;UNKNOWN&gt;</DIV><DIV class='content'>"};
-    case TS_INFO:
-        return {"<DIV", "><DIV class='label'>INFO</DIV><DIV class='content'>"};
-    default:
-        return {"<DIV ", "><DIV class='label'>?\?\?</DIV><DIV class='content'>"};
-    }
-}
-
 // One line, built in a buffer that the fragment lock guards, so no message allocates
 // once the buffer has grown to the usual line length.
 std::string& LineBuffer()
@@ -81,21 +51,6 @@ std::string& LineBuffer()
 }
 
 constexpr std::size_t kLineBufferKeep = 1 << 20;
-
-void BuildMessageLine(std::string& line, TEST_STATUS status, const char* message, const char* style)
-{
-    const Markup markup = MarkupFor(status);
-    line.assign(markup.opening);
-    if (style)
-    {
-        line.append(" style='");
-        testreport::AppendWithEscapedApostrophes(line, style);
-        line.append("'");
-    }
-    line.append(markup.label);
-    testreport::AppendHtmlEscapedUntilZero(line, message);
-    line.append("</DIV></DIV>\n");
-}
 
 } // namespace
 
@@ -193,7 +148,7 @@ void CTestLog::WriteLocked(TEST_STATUS status, const char* message, const char* 
     if (!file)
         RaiseNoFileToWrite(m_TestFileName);
     std::string& line = LineBuffer();
-    BuildMessageLine(line, status, message ? message : "", style);
+    testreport::BuildMessageLine(line, status, message ? message : "", style);
     const int written = std::fputs(line.c_str(), file);
     if (line.capacity() > kLineBufferKeep)
         std::string().swap(line);

@@ -4,12 +4,35 @@
 #include "testlog/FragmentHead.h"
 #include "testlog/HtmlEscape.h"
 #include "testlog/StreamFailure.h"
+#include "testlog/Verdict.h"
 
 #include <ios>
 #include <string>
 #include <string_view>
 
 using testreport::ThrowStreamFailure;
+using testreport::Verdict;
+
+namespace
+{
+
+// The badge's class by verdict; its words are the verdict's text.
+std::string_view BadgeClass(Verdict verdict) noexcept
+{
+    switch (verdict)
+    {
+    case Verdict::None:
+        break;
+    case Verdict::Passed:
+        return "test-pass";
+    case Verdict::Failed:
+    case Verdict::Aborted:
+        return "test-fail";
+    }
+    return {};
+}
+
+} // namespace
 
 // Takes no lock: the fragment head is written by the record's own thread before its
 // first message.
@@ -48,7 +71,8 @@ std::ofstream& CTestLog::OutputTestHeader(std::ofstream& report,
 {
     std::string line = "<DIV id='test-header'>";
     const std::string escapedName = testreport::HtmlEscape(std::string_view(m_TestName));
-    if (!m_IsActualTest)
+    const Verdict verdict = testreport::VerdictOf(*this);
+    if (verdict == Verdict::None)
     {
         line += escapedName;
     }
@@ -68,12 +92,10 @@ std::ofstream& CTestLog::OutputTestHeader(std::ofstream& report,
         line += "</A>";
         if (linksOnward)
             line += "</A>";
-        if (IsPassingStatus(m_TestStatus))
-            line += "<DIV class='test-pass'>Passed";
-        else if (m_TestStatus & TS_ABORT)
-            line += "<DIV class='test-fail'>Failed (Aborted)";
-        else
-            line += "<DIV class='test-fail'>Failed";
+        line += "<DIV class='";
+        line += BadgeClass(verdict);
+        line += "'>";
+        line += testreport::VerdictText(verdict);
         line += "</DIV>";
     }
     line += "</DIV>";

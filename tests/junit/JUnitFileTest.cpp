@@ -160,6 +160,8 @@ TEST_F(JUnitFile, VerdictsFollowTheBadge)
         bool countFailure;
         const char* message; // a FAIL message written to the record, or null
         std::string element; // expected case element, without the system-out
+        // When given, the badge that the record's header line in the report must show.
+        const char* badge = nullptr;
     };
     const std::string fail = "      <failure type=\"FAIL\" message=\"Failed\"/>\n";
     const std::string abort = "      <error type=\"ABORT\" message=\"Failed (Aborted)\"/>\n";
@@ -178,7 +180,9 @@ TEST_F(JUnitFile, VerdictsFollowTheBadge)
          Case("T", "0", abort)},
         {"information with the abort bit", TS_INFO | TS_ABORT, true, false, false, nullptr,
          Case("T", "0", abort)},
-        {"failed, aborted by the user", TS_FAIL, true, true, true, nullptr, Case("T", "0", abort)},
+        {"failed, aborted by the user", TS_FAIL, true, true, true, nullptr, Case("T", "0", fail)},
+        {"failed, aborted by the user, as its badge shows it", TS_FAIL, true, true, false, nullptr,
+         Case("T", "0", fail), "<DIV class='test-fail'>Failed</DIV>"},
         {"section with a failing status only", TS_FAIL, false, false, false, nullptr, ""},
         {"section that counted a failure", TS_PASS, false, false, true, nullptr,
          Case("[section] T", "0", "      <error type=\"SECTION\" message=\"Failed\"/>\n")},
@@ -204,6 +208,17 @@ TEST_F(JUnitFile, VerdictsFollowTheBadge)
                                                       ? std::vector<std::string>{}
                                                       : std::vector<std::string>{row.element};
         EXPECT_EQ(cases, expected) << row.what;
+        if (row.badge)
+        {
+            const fs::path header = fs::path(suite->GetLogDirectoryName()) / "header.html";
+            {
+                std::ofstream report(header, std::ios::binary);
+                record.OutputTestHeader(report, nullptr);
+            }
+            EXPECT_EQ(ReadFileBytes(header), "<DIV id='test-header'><A  name='anchor_1'>T</A>" +
+                                                 std::string(row.badge) + "</DIV>\n")
+                << row.what;
+        }
     }
 }
 
