@@ -5,12 +5,8 @@
 #include "capi/TextArgs.h"
 #include "capi/Utf8Decode.h"
 
-#include "platform/platform.h"
-
 #include <climits>
 #include <string>
-
-namespace platform = testreport::platform;
 
 namespace capi = testreport::capi;
 
