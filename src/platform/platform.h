@@ -50,7 +50,9 @@ private:
     alignas(16) unsigned char m_Storage[64];
 };
 
-// Opens a fragment file for appending in text mode ("a") and sets `file`.
+// Opens a fragment file for appending in text mode ("a") and sets `file`. The handle is not
+// inherited by child processes, which would otherwise keep the file open (and, on Windows,
+// keep it from being removed) after the run closed it.
 std::error_code OpenAppendText(const char* path, std::FILE*& file) noexcept;
 
 // Narrow text (file-system code page) to a path and back. Both directions are strict and

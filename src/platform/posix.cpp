@@ -57,7 +57,7 @@ void ProcessLock::unlock() noexcept
 std::error_code OpenAppendText(const char* path, std::FILE*& file) noexcept
 {
     errno = 0;
-    file = std::fopen(path, "a");
+    file = std::fopen(path, "ae"); // "e": O_CLOEXEC
     if (file)
         return {};
     return std::error_code(errno != 0 ? errno : EIO, ErrorCategory());

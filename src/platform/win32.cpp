@@ -189,7 +189,7 @@ std::error_code OpenAppendText(const char* path, std::FILE*& file) noexcept
 {
     // The C runtime keeps the system's code of a failure beside errno.
     _doserrno = 0;
-    file = ::_fsopen(path, "a", _SH_DENYWR);
+    file = ::_fsopen(path, "aN", _SH_DENYWR); // "N": not inherited
     if (file)
         return {};
     const unsigned long code = _doserrno;
