@@ -50,7 +50,9 @@ private:
     alignas(16) unsigned char m_Storage[64];
 };
 
-// Opens a fragment file for appending in text mode ("a") and sets `file`.
+// Opens a fragment file for appending in text mode ("a") and sets `file`. The handle is not
+// inherited by child processes, which would otherwise keep the file open (and, on Windows,
+// keep it from being removed) after the run closed it.
 std::error_code OpenAppendText(const char* path, std::FILE*& file) noexcept;
 
 // Narrow text (file-system code page) to a path and back. Both directions are strict and
@@ -166,5 +168,31 @@ std::error_code FileMissingError() noexcept;
 
 // Sets `size` to the size in bytes of the file at the narrow path.
 std::error_code FileSizeOf(const char* path, std::int64_t& size) noexcept;
+
+// What stands at a narrow path, a link not followed: a link is reported as a link, never as
+// what it points to (on Windows every reparse point counts as a link).
+enum class EntryKind
+{
+    Missing,
+    File,
+    Directory,
+    Link,
+    Other,
+};
+EntryKind KindOf(const std::string& path) noexcept;
+
+// Makes the file's data durable: they reach the device before this returns (fsync,
+// FlushFileBuffers).
+std::error_code SyncFile(const std::string& path) noexcept;
+
+// Makes the entries of a directory durable (a file created or renamed in it), where the
+// system needs that asked for apart from the files (fsync of the directory on POSIX; on
+// Windows a rename written through is durable already, and this does nothing).
+std::error_code SyncDirectory(const std::string& path) noexcept;
+
+// Renames the file `from` to `to` in one step, replacing a file (or a link, which is not
+// followed) at `to`: a reader sees the old file or the new one, never a part of either.
+// Both are in the same directory.
+std::error_code ReplaceFile(const std::string& from, const std::string& to) noexcept;
 
 } // namespace testreport::platform

@@ -57,7 +57,7 @@ void ProcessLock::unlock() noexcept
 std::error_code OpenAppendText(const char* path, std::FILE*& file) noexcept
 {
     errno = 0;
-    file = std::fopen(path, "a");
+    file = std::fopen(path, "ae"); // "e": O_CLOEXEC
     if (file)
         return {};
     return std::error_code(errno != 0 ? errno : EIO, ErrorCategory());
@@ -347,6 +347,59 @@ std::error_code FileSizeOf(const char* path, std::int64_t& size) noexcept
     if (::stat(path ? path : "", &info) != 0)
         return LastError();
     size = static_cast<std::int64_t>(info.st_size);
+    return {};
+}
+
+EntryKind KindOf(const std::string& path) noexcept
+{
+    struct stat info
+    {
+    };
+    if (::lstat(path.c_str(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? EntryKind::Missing : EntryKind::Other;
+    if (S_ISLNK(info.st_mode))
+        return EntryKind::Link;
+    if (S_ISREG(info.st_mode))
+        return EntryKind::File;
+    if (S_ISDIR(info.st_mode))
+        return EntryKind::Directory;
+    return EntryKind::Other;
+}
+
+namespace
+{
+
+// fsync of what the path names, opened without following a link.
+std::error_code SyncPath(const std::string& path, int flags) noexcept
+{
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return LastError();
+    int result;
+    do
+        result = ::fsync(fd);
+    while (result != 0 && errno == EINTR);
+    const std::error_code error = result != 0 ? LastError() : std::error_code();
+    ::close(fd);
+    return error;
+}
+
+} // namespace
+
+std::error_code SyncFile(const std::string& path) noexcept
+{
+    return SyncPath(path, O_RDONLY);
+}
+
+std::error_code SyncDirectory(const std::string& path) noexcept
+{
+    return SyncPath(path, O_RDONLY | O_DIRECTORY);
+}
+
+std::error_code ReplaceFile(const std::string& from, const std::string& to) noexcept
+{
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return LastError();
     return {};
 }
 

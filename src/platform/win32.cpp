@@ -189,7 +189,7 @@ std::error_code OpenAppendText(const char* path, std::FILE*& file) noexcept
 {
     // The C runtime keeps the system's code of a failure beside errno.
     _doserrno = 0;
-    file = ::_fsopen(path, "a", _SH_DENYWR);
+    file = ::_fsopen(path, "aN", _SH_DENYWR); // "N": not inherited
     if (file)
         return {};
     const unsigned long code = _doserrno;
@@ -600,6 +600,60 @@ std::error_code FileSizeOf(const char* path, std::int64_t& size) noexcept
     if (!::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data))
         return Win32Error(::GetLastError());
     size = (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return {};
+}
+
+EntryKind KindOf(const std::string& path) noexcept
+{
+    std::wstring wide;
+    if (WidePath(path, wide))
+        return EntryKind::Other;
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+    {
+        const DWORD code = ::GetLastError();
+        return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? EntryKind::Missing
+                                                                            : EntryKind::Other;
+    }
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return EntryKind::Link;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return EntryKind::Directory;
+    return EntryKind::File;
+}
+
+std::error_code SyncFile(const std::string& path) noexcept
+{
+    std::wstring wide;
+    if (const std::error_code error = WidePath(path, wide))
+        return error;
+    const HANDLE file = ::CreateFileW(
+        wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return Win32Error(::GetLastError());
+    const bool flushed = ::FlushFileBuffers(file) != 0;
+    const DWORD code = flushed ? ERROR_SUCCESS : ::GetLastError();
+    ::CloseHandle(file);
+    return flushed ? std::error_code() : Win32Error(code);
+}
+
+std::error_code SyncDirectory(const std::string&) noexcept
+{
+    return {};
+}
+
+std::error_code ReplaceFile(const std::string& from, const std::string& to) noexcept
+{
+    std::wstring wideFrom;
+    std::wstring wideTo;
+    if (const std::error_code error = WidePath(from, wideFrom))
+        return error;
+    if (const std::error_code error = WidePath(to, wideTo))
+        return error;
+    if (!::MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return Win32Error(::GetLastError());
     return {};
 }
 
