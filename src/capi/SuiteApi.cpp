@@ -3,9 +3,10 @@
 #include "capi/ErrorState.h"
 #include "capi/SuiteHandle.h"
 #include "capi/TextArgs.h"
-#include "capi/Utf8Decode.h"
 
 #include "platform/platform.h"
+
+#include <baseutil/Utf8.h>
 
 #include <climits>
 #include <string>
@@ -85,7 +86,7 @@ int SetDutText(const char* function, tr_suite* suite, const char* text, Access s
                          store(log, nullptr);
                          return;
                      }
-                     const std::wstring wide = capi::WideFromUtf8(text);
+                     const std::wstring wide = baseutil::WideFromUtf8(text);
                      store(log, wide.c_str());
                  });
 }
