@@ -8,6 +8,8 @@
 
 #include <testreport/TestStatus.h>
 
+#include <baseutil/Utf8.h>
+
 #include <algorithm>
 #include <fstream>
 #include <ios>
@@ -39,7 +41,8 @@ struct PlannedCase
     std::uint64_t seconds = 0;
 };
 
-// Cuts escaped text after `chars` characters (an entity is one), marking the cut with "…".
+// Cuts escaped text, which is well-formed UTF-8, after `chars` characters (an entity is
+// one), marking the cut with "…".
 void LimitCharacters(std::string& escaped, std::size_t chars)
 {
     std::size_t at = 0;
@@ -54,9 +57,7 @@ void LimitCharacters(std::string& escaped, std::size_t chars)
         if (escaped[at] == '&')
             at = std::min(escaped.size(), escaped.find(';', at) + 1);
         else
-            for (++at; at < escaped.size() && (escaped[at] & 0xC0) == 0x80; ++at)
-            {
-            }
+            at = baseutil::AdvanceUtf8(escaped, at, 1);
     }
 }
 
