@@ -13,8 +13,6 @@ namespace platform = testreport::platform;
 namespace
 {
 
-constexpr std::int64_t kTicksPerSecond = 10000000;
-
 const char* const kWeekdays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                  "Thursday", "Friday", "Saturday"};
 const char* const kMonths[] = {"January",   "February", "March",    "April",
@@ -24,8 +22,8 @@ const char* const kMonths[] = {"January",   "February", "March",    "April",
 std::time_t ToTimeT(ZkTimePoint time)
 {
     std::int64_t ticks = time.time_since_epoch().count();
-    std::int64_t seconds = ticks / kTicksPerSecond;
-    if (ticks % kTicksPerSecond < 0)
+    std::int64_t seconds = ticks / kZkTicksPerSecond;
+    if (ticks % kZkTicksPerSecond < 0)
         --seconds; // floor, so that times before the epoch keep their second
     return static_cast<std::time_t>(seconds);
 }

@@ -8,6 +8,7 @@
 
 #include <testreport/TestStatus.h>
 
+#include <baseutil/TimeFormat.h>
 #include <baseutil/Utf8.h>
 
 #include <algorithm>
@@ -22,8 +23,6 @@ namespace testreport::junit
 
 namespace
 {
-
-constexpr std::int64_t kTicksPerSecond = 10000000;
 
 enum class Verdict
 {
@@ -366,7 +365,7 @@ std::uint64_t CaseSeconds(const CTestLog& record) noexcept
     const std::int64_t stop = record.StopTime().time_since_epoch().count();
     if (start == 0 || stop == 0 || stop < start)
         return 0;
-    return static_cast<std::uint64_t>((stop - start) / kTicksPerSecond);
+    return static_cast<std::uint64_t>((stop - start) / kZkTicksPerSecond);
 }
 
 void WriteJUnitFile(std::ostream& out, const JUnitSuite& suite)
