@@ -2,6 +2,7 @@
 // the rest goes to strftime in the C locale.
 #include <baseutil/TimeFormat.h>
 
+#include "platform/CLocaleNames.h"
 #include "platform/platform.h"
 
 #include <ctime>
@@ -12,12 +13,6 @@ namespace platform = testreport::platform;
 
 namespace
 {
-
-const char* const kWeekdays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                 "Thursday", "Friday", "Saturday"};
-const char* const kMonths[] = {"January",   "February", "March",    "April",
-                               "May",       "June",     "July",     "August",
-                               "September", "October",  "November", "December"};
 
 std::time_t ToTimeT(ZkTimePoint time)
 {
@@ -32,10 +27,10 @@ std::string LongDate(const std::tm& local)
 {
     std::string date;
     if (local.tm_wday >= 0 && local.tm_wday < 7)
-        date += kWeekdays[local.tm_wday];
+        date += platform::kWeekdayNames[local.tm_wday];
     date += ", ";
     if (local.tm_mon >= 0 && local.tm_mon < 12)
-        date += kMonths[local.tm_mon];
+        date += platform::kMonthNames[local.tm_mon];
     date += ' ';
     date += std::to_string(local.tm_mday);
     date += ", ";
