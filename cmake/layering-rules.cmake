@@ -19,7 +19,7 @@ testreport_layer(public
     USES baseutil)
 testreport_layer(platform
     FOLDERS src/platform
-    HEADERS src/platform/platform.h)
+    HEADERS src/platform/platform.h src/platform/CLocaleNames.h)
 testreport_layer(baseutil
     FOLDERS src/baseutil
     HEADERS src/baseutil/include

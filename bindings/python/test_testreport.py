@@ -16,6 +16,8 @@ import testreport
 from testreport import Status, Suite, TestReportError
 
 STAMP = r"\d{4}-\d\d-\d\d \d\d-\d\d-\d\d"
+HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir,
+                      "include", "testreport", "testreport.h")
 
 
 class HomeSandbox(unittest.TestCase):
@@ -249,15 +251,25 @@ class Declarations(unittest.TestCase):
     function of the header is declared with its argument and result types."""
 
     def test_every_function_of_the_header_is_declared(self):
-        header = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir,
-                              "include", "testreport", "testreport.h")
-        with open(header, encoding="utf-8") as declarations:
+        with open(HEADER, encoding="utf-8") as declarations:
             names = re.findall(r"TESTREPORT_API [^(;]*?\b(tr_\w+)\(", declarations.read())
         self.assertGreater(len(names), 60)
         for name in names:
             with self.subTest(name=name):
                 self.assertIsNotNone(getattr(testreport._lib, name).argtypes)
                 self.assertIn(name, testreport._declared)
+
+
+class HeaderValues(unittest.TestCase):
+    """The binding writes the header's values again: they are compared with the header's
+    own #define lines, so that neither changes alone."""
+
+    def test_status_is_the_headers_status_values(self):
+        with open(HEADER, encoding="utf-8") as header:
+            defines = re.findall(r"^#define TR_STATUS_(\w+)\s+(\S+)", header.read(), re.MULTILINE)
+        self.assertGreater(len(defines), 1)
+        self.assertEqual({name: int(value.rstrip("uU"), 0) for name, value in defines},
+                         {name: int(member) for name, member in Status.__members__.items()})
 
 
 class ErrorPaths(HomeSandbox):

@@ -2,6 +2,7 @@
 // the rest goes to strftime in the C locale.
 #include <baseutil/TimeFormat.h>
 
+#include "platform/CLocaleNames.h"
 #include "platform/platform.h"
 
 #include <ctime>
@@ -13,19 +14,11 @@ namespace platform = testreport::platform;
 namespace
 {
 
-constexpr std::int64_t kTicksPerSecond = 10000000;
-
-const char* const kWeekdays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                 "Thursday", "Friday", "Saturday"};
-const char* const kMonths[] = {"January",   "February", "March",    "April",
-                               "May",       "June",     "July",     "August",
-                               "September", "October",  "November", "December"};
-
 std::time_t ToTimeT(ZkTimePoint time)
 {
     std::int64_t ticks = time.time_since_epoch().count();
-    std::int64_t seconds = ticks / kTicksPerSecond;
-    if (ticks % kTicksPerSecond < 0)
+    std::int64_t seconds = ticks / kZkTicksPerSecond;
+    if (ticks % kZkTicksPerSecond < 0)
         --seconds; // floor, so that times before the epoch keep their second
     return static_cast<std::time_t>(seconds);
 }
@@ -34,10 +27,10 @@ std::string LongDate(const std::tm& local)
 {
     std::string date;
     if (local.tm_wday >= 0 && local.tm_wday < 7)
-        date += kWeekdays[local.tm_wday];
+        date += platform::kWeekdayNames[local.tm_wday];
     date += ", ";
     if (local.tm_mon >= 0 && local.tm_mon < 12)
-        date += kMonths[local.tm_mon];
+        date += platform::kMonthNames[local.tm_mon];
     date += ' ';
     date += std::to_string(local.tm_mday);
     date += ", ";

@@ -1,13 +1,13 @@
-// Encoding code points as UTF-8, and decoding wide text into code points.
+// Encoding code points as UTF-8 and as wide text, and decoding wide text into code points.
 #pragma once
+
+#include <baseutil/Utf8.h>
 
 #include <cstddef>
 #include <string>
 
 namespace baseutil::detail
 {
-
-constexpr char32_t kReplacementCharacter = 0xFFFD;
 
 inline std::size_t Utf8Length(char32_t cp) noexcept
 {
@@ -40,6 +40,23 @@ inline char* EncodeUtf8(char* out, char32_t cp) noexcept
         *out++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
     return out;
+}
+
+// Appends a code point (at most U+10FFFF, no surrogate) to wide text: UTF-16 where wchar_t
+// has 16 bits, UTF-32 where it has 32.
+inline void AppendWide(std::wstring& wide, char32_t cp)
+{
+    if constexpr (sizeof(wchar_t) == 2)
+    {
+        if (cp >= 0x10000)
+        {
+            cp -= 0x10000;
+            wide.push_back(static_cast<wchar_t>(0xD800 + (cp >> 10)));
+            wide.push_back(static_cast<wchar_t>(0xDC00 + (cp & 0x3FF)));
+            return;
+        }
+    }
+    wide.push_back(static_cast<wchar_t>(cp));
 }
 
 // wchar_t is UTF-16 where it has 16 bits and UTF-32 where it has 32. Unpaired surrogates

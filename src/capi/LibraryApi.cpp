@@ -4,6 +4,8 @@
 #include "capi/SuiteHandle.h"
 #include "capi/TextArgs.h"
 
+#include <testreport/TestStatus.h>
+
 #include <baseutil/TimeFormat.h>
 
 #include <chrono>
@@ -22,6 +24,16 @@ extern "C" int64_t tr_now(void) noexcept
         .time_since_epoch()
         .count();
 }
+
+// The C interface passes statuses through as TEST_STATUS values, so its values must be the
+// same bits.
+static_assert(TR_STATUS_UNKNOWN == TS_UNKNOWN);
+static_assert(TR_STATUS_PASS == TS_PASS);
+static_assert(TR_STATUS_INFO == TS_INFO);
+static_assert(TR_STATUS_WARNING == TS_WARNING);
+static_assert(TR_STATUS_FAIL_INFO == TS_FAIL_INFO);
+static_assert(TR_STATUS_ABORT == TS_ABORT);
+static_assert(TR_STATUS_FAIL == TS_FAIL);
 
 extern "C" int tr_is_passing_status(uint32_t status) noexcept
 {

@@ -3,7 +3,8 @@
 #include "capi/ErrorState.h"
 #include "capi/SuiteHandle.h"
 #include "capi/TextArgs.h"
-#include "capi/Utf8Decode.h"
+
+#include <baseutil/Utf8.h>
 
 #include <climits>
 #include <string>
@@ -81,7 +82,7 @@ int SetDutText(const char* function, tr_suite* suite, const char* text, Access s
                          store(log, nullptr);
                          return;
                      }
-                     const std::wstring wide = capi::WideFromUtf8(text);
+                     const std::wstring wide = baseutil::WideFromUtf8(text);
                      store(log, wide.c_str());
                  });
 }

@@ -9,6 +9,9 @@
 
 #include <testreport/TestStatus.h>
 
+#include <baseutil/TimeFormat.h>
+#include <baseutil/Utf8.h>
+
 #include <algorithm>
 #include <fstream>
 #include <ios>
@@ -21,8 +24,6 @@ namespace testreport::junit
 
 namespace
 {
-
-constexpr std::int64_t kTicksPerSecond = 10000000;
 
 // What a record becomes in the file. A test's case follows its verdict, as its badge does; a
 // section is a case only when it counted aborts or failures.
@@ -42,7 +43,8 @@ struct PlannedCase
     std::uint64_t seconds = 0;
 };
 
-// Cuts escaped text after `chars` characters (an entity is one), marking the cut with "…".
+// Cuts escaped text, which is well-formed UTF-8, after `chars` characters (an entity is
+// one), marking the cut with "…".
 void LimitCharacters(std::string& escaped, std::size_t chars)
 {
     std::size_t at = 0;
@@ -57,9 +59,7 @@ void LimitCharacters(std::string& escaped, std::size_t chars)
         if (escaped[at] == '&')
             at = std::min(escaped.size(), escaped.find(';', at) + 1);
         else
-            for (++at; at < escaped.size() && (escaped[at] & 0xC0) == 0x80; ++at)
-            {
-            }
+            at = baseutil::AdvanceUtf8(escaped, at, 1);
     }
 }
 
@@ -394,7 +394,7 @@ std::uint64_t CaseSeconds(const CTestLog& record) noexcept
     const std::int64_t stop = record.StopTime().time_since_epoch().count();
     if (start == 0 || stop == 0 || stop < start)
         return 0;
-    return static_cast<std::uint64_t>((stop - start) / kTicksPerSecond);
+    return static_cast<std::uint64_t>((stop - start) / kZkTicksPerSecond);
 }
 
 void WriteJUnitFile(std::ostream& out, const JUnitSuite& suite)

@@ -1,5 +1,8 @@
-// XML escaping: a table-driven scan that copies plain bytes eight at a time.
+// XML escaping: a table-driven scan that copies plain bytes eight at a time and reads the
+// rest through baseutil's UTF-8 decoder.
 #include "junit/XmlEscape.h"
+
+#include <baseutil/Utf8.h>
 
 #include <array>
 #include <cstdint>
@@ -112,109 +115,68 @@ char* Put(char* out, const Escape& escape)
     return out + escape.length;
 }
 
-// The length of the sequence a lead byte opens, and the range its second byte must lie
-// in (Unicode's table of well-formed UTF-8); 0 for a byte that opens none.
-struct Lead
+// Copies the bytes from data[i] on that are plain in the context, eight at a time while
+// none of them can need escaping, then byte by byte; returns the position of the first byte
+// that is not plain, or `size`.
+template <XmlContext context>
+std::size_t CopyPlain(char*& out, const unsigned char* data, std::size_t i, std::size_t size)
 {
-    std::size_t length;
-    unsigned char low;
-    unsigned char high;
-};
+    const std::array<bool, 256>& plain = context == XmlContext::Text ? kPlainText : kPlainAttribute;
+    while (i + 8 <= size)
+    {
+        const std::uint64_t word = LoadWord(data + i);
+        if (MayNeedEscaping<context>(word))
+            break;
+        std::memcpy(out, &word, sizeof word);
+        out += 8;
+        i += 8;
+    }
+    while (i < size && plain[data[i]])
+        *out++ = static_cast<char>(data[i++]);
+    return i;
+}
 
-Lead LeadOf(unsigned char c)
+// Writes a decoded part that is not ASCII: a character that XML 1.0 allows as its bytes
+// stand, anything else (an ill-formed or cut-off part, U+FFFE, U+FFFF) as U+FFFD.
+char* PutNonAscii(char* out, const unsigned char* bytes, const baseutil::Utf8Char& decoded)
 {
-    if (c >= 0xC2 && c <= 0xDF)
-        return {2, 0x80, 0xBF};
-    if (c == 0xE0)
-        return {3, 0xA0, 0xBF};
-    if (c == 0xED)
-        return {3, 0x80, 0x9F}; // no surrogates
-    if (c >= 0xE1 && c <= 0xEF)
-        return {3, 0x80, 0xBF};
-    if (c == 0xF0)
-        return {4, 0x90, 0xBF};
-    if (c >= 0xF1 && c <= 0xF3)
-        return {4, 0x80, 0xBF};
-    if (c == 0xF4)
-        return {4, 0x80, 0x8F}; // nothing above U+10FFFF
-    return {0, 0, 0};
+    const bool allowed = decoded.form == baseutil::Utf8Form::Valid && decoded.code != 0xFFFE &&
+                         decoded.code != 0xFFFF;
+    if (!allowed)
+        return Put(out, kReplacementEscape);
+    for (std::size_t k = 0; k < decoded.length; ++k)
+        *out++ = static_cast<char>(bytes[k]);
+    return out;
 }
 
 template <XmlContext context>
 char* EscapeIn(char* out, std::string_view text, bool last, std::size_t& left)
 {
     left = 0;
-    constexpr bool inText = context == XmlContext::Text;
-    const std::array<bool, 256>& plain = inText ? kPlainText : kPlainAttribute;
-    const std::array<Escape, 128>& escapes = inText ? kTextEscapes : kAttributeEscapes;
+    const std::array<Escape, 128>& escapes =
+        context == XmlContext::Text ? kTextEscapes : kAttributeEscapes;
     const auto* const data = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
     std::size_t i = 0;
-    while (i < size)
+    for (;;)
     {
-        // Eight bytes at a time while none of them can need escaping, then byte by byte.
-        while (i + 8 <= size)
-        {
-            const std::uint64_t word = LoadWord(data + i);
-            if (MayNeedEscaping<context>(word))
-                break;
-            std::memcpy(out, &word, sizeof word);
-            out += 8;
-            i += 8;
-        }
-        while (i < size && plain[data[i]])
-            *out++ = static_cast<char>(data[i++]);
+        i = CopyPlain<context>(out, data, i, size);
         if (i == size)
             break;
-
-        const unsigned char c = data[i];
-        if (c < 0x80)
+        if (data[i] < 0x80)
         {
-            out = Put(out, escapes[c]);
+            out = Put(out, escapes[data[i]]);
             ++i;
             continue;
         }
-        const Lead lead = LeadOf(c);
-        if (lead.length == 0)
-        {
-            out = Put(out, kReplacementEscape);
-            ++i;
-            continue;
-        }
-        // Count the well-formed bytes of the sequence that are there.
-        std::size_t valid = 1;
-        while (valid < lead.length && i + valid < size)
-        {
-            const unsigned char next = data[i + valid];
-            const bool ok =
-                valid == 1 ? next >= lead.low && next <= lead.high : next >= 0x80 && next <= 0xBF;
-            if (!ok)
-                break;
-            ++valid;
-        }
-        if (valid == lead.length)
-        {
-            // U+FFFE and U+FFFF are the two non-characters that XML 1.0 forbids.
-            const bool forbidden = c == 0xEF && data[i + 1] == 0xBF && data[i + 2] >= 0xBE;
-            if (forbidden)
-            {
-                out = Put(out, kReplacementEscape);
-            }
-            else
-            {
-                for (std::size_t k = 0; k < lead.length; ++k)
-                    *out++ = static_cast<char>(data[i + k]);
-            }
-            i += lead.length;
-            continue;
-        }
-        if (i + valid == size && !last)
+        const baseutil::Utf8Char decoded = baseutil::DecodeUtf8(text, i);
+        if (decoded.form == baseutil::Utf8Form::Truncated && !last)
         {
             left = size - i; // cut off by the end of the piece: wait for the rest
-            return out;
+            break;
         }
-        out = Put(out, kReplacementEscape);
-        i += valid;
+        out = PutNonAscii(out, data + i, decoded);
+        i += decoded.length;
     }
     return out;
 }

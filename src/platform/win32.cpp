@@ -1,6 +1,8 @@
 // Win32 implementation of the platform layer.
 #include "platform/platform.h"
 
+#include "platform/CLocaleNames.h"
+
 #include "platform/windows_include.h"
 
 // FOLDERID_Documents is defined here rather than taken from the uuid import library.
@@ -352,12 +354,6 @@ std::size_t FormatTimeInCLocale(char* buffer, std::size_t size, const char* form
 
 namespace
 {
-
-const char* const kWeekdayNames[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                     "Thursday", "Friday", "Saturday"};
-const char* const kMonthNames[] = {"January",   "February", "March",    "April",
-                                   "May",       "June",     "July",     "August",
-                                   "September", "October",  "November", "December"};
 
 void AppendName(std::string& text, const char* const* names, int count, int index, bool abbreviated)
 {

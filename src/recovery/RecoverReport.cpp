@@ -11,6 +11,7 @@
 
 #include <baseutil/Exceptions.h>
 #include <baseutil/TimeFormat.h>
+#include <baseutil/Utf8.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -88,19 +89,7 @@ std::vector<std::uint64_t> FragmentPositions(const fs::path& temp)
 // Keeps only whole UTF-8 characters: a message torn inside one ends before it.
 void DropTornCharacter(std::string& text)
 {
-    std::size_t start = text.size();
-    int back = 0;
-    while (start > 0 && back < 4 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80)
-    {
-        --start;
-        ++back;
-    }
-    if (start == 0)
-        return;
-    const auto lead = static_cast<unsigned char>(text[start - 1]);
-    const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (length > 1 && back + 1 < length)
-        text.erase(start - 1);
+    text.resize(text.size() - baseutil::TornUtf8Length(text));
 }
 
 std::string WithoutCarriageReturns(std::string text)

@@ -13,8 +13,6 @@ namespace platform = testreport::platform;
 namespace
 {
 
-constexpr std::int64_t kTicksPerSecond = 10000000;
-
 basic_sv_wrap<char> ViewOrEmpty(const char* text)
 {
     return text ? basic_sv_wrap<char>(text) : basic_sv_wrap<char>("", 0);
@@ -203,8 +201,8 @@ namespace
 ZkTimePoint WholeSeconds(ZkTimePoint time) noexcept
 {
     // Integer division truncates toward zero, as the stored time requires.
-    return ZkTimePoint(
-        ZkTimePoint::duration(time.time_since_epoch().count() / kTicksPerSecond * kTicksPerSecond));
+    return ZkTimePoint(ZkTimePoint::duration(time.time_since_epoch().count() / kZkTicksPerSecond *
+                                             kZkTicksPerSecond));
 }
 
 } // namespace
@@ -245,5 +243,5 @@ ZkTimePoint CTestLog::StopTime() const noexcept
 std::uint32_t CTestLog::GetTestDuration() const noexcept
 {
     const std::int64_t ticks = TicksOf(m_StopTime) - TicksOf(m_StartTime);
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ticks / kTicksPerSecond));
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ticks / kZkTicksPerSecond));
 }

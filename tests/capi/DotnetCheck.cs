@@ -1,9 +1,12 @@
 // Records a suite through the C# binding: non-ASCII and markup text reach the report
 // exactly, a failure arrives as TestReportException with the library's code and text, and
-// the report is where the C interface says. Prints one summary line for ctest.
+// the report is where the C interface says; the binding's Status holds the values of the C
+// header (its path is the one argument). Prints one summary line for ctest.
 using System;
+using System.Collections.Generic;
 using System.IO;
 using System.Text;
+using System.Text.RegularExpressions;
 using TestReport;
 
 internal static class DotnetCheck
@@ -24,8 +27,51 @@ internal static class DotnetCheck
         Expect(expected == actual, what + ": expected \"" + expected + "\", got \"" + actual + "\"");
     }
 
-    private static int Main()
+    // "FAIL_INFO" becomes "FailInfo".
+    private static string EnumName(string define)
     {
+        StringBuilder name = new StringBuilder();
+        foreach (string part in define.Split('_'))
+            name.Append(part.Substring(0, 1)).Append(part.Substring(1).ToLowerInvariant());
+        return name.ToString();
+    }
+
+    // Status is written again in the binding: each #define TR_STATUS_ line of the header
+    // must have its member with the same value, and Status no member more.
+    private static void CheckStatusValues(string header)
+    {
+        Regex define = new Regex(@"^#define TR_STATUS_(\w+)\s+0x([0-9A-Fa-f]+)[uU]?$");
+        Dictionary<string, uint> expected = new Dictionary<string, uint>();
+        foreach (string line in File.ReadAllLines(header))
+        {
+            if (!line.StartsWith("#define TR_STATUS_"))
+                continue;
+            Match match = define.Match(line);
+            Expect(match.Success, "the header's status line has the form of a value: " + line);
+            if (match.Success)
+                expected[EnumName(match.Groups[1].Value)] =
+                    Convert.ToUInt32(match.Groups[2].Value, 16);
+        }
+        Expect(expected.Count > 1, "the header " + header + " has status values");
+        string[] names = Enum.GetNames(typeof(Status));
+        Expect(names.Length == expected.Count,
+               "Status has " + names.Length + " members, the header " + expected.Count + " values");
+        foreach (string name in names)
+        {
+            uint value = (uint)Enum.Parse(typeof(Status), name);
+            uint headerValue;
+            Expect(expected.TryGetValue(name, out headerValue) && headerValue == value,
+                   "Status." + name + " = 0x" + value.ToString("X8") + " is the header's value");
+        }
+    }
+
+    private static int Main(string[] args)
+    {
+        if (args.Length == 1)
+            CheckStatusValues(args[0]);
+        else
+            Expect(false, "the path of testreport.h is the one argument");
+
         string home = Environment.GetEnvironmentVariable("HOME");
         string name = "Pr\u00fcfung \u03a9 <1>";
         using (Suite suite = new Suite("C# run", "Lab\\Sharp", null, true, "C\u266f runner"))

@@ -8,3 +8,4 @@
 #include <baseutil/StringView.h>
 #include <baseutil/TextConvert.h>
 #include <baseutil/TimeFormat.h>
+#include <baseutil/Utf8.h>
