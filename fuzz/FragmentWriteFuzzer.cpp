@@ -4,6 +4,7 @@
 // message and the style hold line breaks (plus its own end), and whatever came in as wide
 // text must be valid UTF-8, invalid units turned into U+FFFD.
 #include "FuzzSupport.h"
+#include "support/Utf8Reference.h"
 
 #include <testreport/TestLog.h>
 
@@ -73,32 +74,6 @@ std::string StyleAttribute(const std::string& style)
     return " style='" + value + "'";
 }
 
-void AppendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80)
-    {
-        out += static_cast<char>(cp);
-    }
-    else if (cp < 0x800)
-    {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    else if (cp < 0x10000)
-    {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    else
-    {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // wchar_t is UTF-32 here: a surrogate or a value above U+10FFFF is U+FFFD. The text ends
 // at its first zero, as the zero-terminated argument does.
 std::string ExpectedUtf8(const std::wstring& text)
@@ -110,7 +85,7 @@ std::string ExpectedUtf8(const std::wstring& text)
         if (value == 0)
             break;
         const bool invalid = (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF;
-        AppendUtf8(out, invalid ? 0xFFFD : static_cast<char32_t>(value));
+        out += testsupport::Utf8Of(invalid ? 0xFFFD : static_cast<char32_t>(value));
     }
     return out;
 }

@@ -1,5 +1,7 @@
 // Utf16ToUtf8: wide text (UTF-16 where wchar_t has 16 bits, UTF-32 where it has 32) to
 // UTF-8, invalid units replaced by U+FFFD.
+#include "support/Utf8Reference.h"
+
 #include <baseutil/TextConvert.h>
 
 #include <gtest/gtest.h>
@@ -12,26 +14,6 @@ namespace
 {
 
 const char* const kReplacement = "\xEF\xBF\xBD";
-
-// The wide text of these code points in this platform's wide encoding.
-std::wstring Wide(const std::vector<char32_t>& codePoints)
-{
-    std::wstring text;
-    for (char32_t cp : codePoints)
-    {
-        if (sizeof(wchar_t) == 2 && cp > 0xFFFF)
-        {
-            const char32_t offset = cp - 0x10000;
-            text.push_back(static_cast<wchar_t>(0xD800 + (offset >> 10)));
-            text.push_back(static_cast<wchar_t>(0xDC00 + (offset & 0x3FF)));
-        }
-        else
-        {
-            text.push_back(static_cast<wchar_t>(cp));
-        }
-    }
-    return text;
-}
 
 std::string Convert(const std::wstring& text)
 {
@@ -73,7 +55,7 @@ TEST(Utf16ToUtf8, EncodesEveryCodePointLength)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(Convert(Wide(c.codePoints)), c.utf8);
+        EXPECT_EQ(Convert(testsupport::WideOf(c.codePoints)), c.utf8);
     }
 }
 
@@ -145,5 +127,5 @@ TEST(Utf16ToUtf8, LongTextIsConvertedWhole)
         codePoints.push_back(0x1F600);
         expected += "\xE2\x82\xAC\xF0\x9F\x98\x80";
     }
-    EXPECT_EQ(Convert(Wide(codePoints)), expected);
+    EXPECT_EQ(Convert(testsupport::WideOf(codePoints)), expected);
 }

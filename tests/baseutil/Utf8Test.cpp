@@ -1,6 +1,8 @@
 // The UTF-8 decoder and its operations: every code point's encoding and each cut-off start
 // of it, ill-formed input by kind of fault with the parts that become U+FFFD, a character
 // torn at the end of a text, and stepping over characters.
+#include "support/Utf8Reference.h"
+
 #include <baseutil/Utf8.h>
 
 #include <gtest/gtest.h>
@@ -18,57 +20,11 @@ using baseutil::Utf8Char;
 using baseutil::Utf8Form;
 using baseutil::WideFromUtf8;
 
+using testsupport::Utf8Of;
+using testsupport::WideOf;
+
 namespace
 {
-
-// The bit layout of UTF-8 written out, surrogates included (as their three bytes).
-std::string Encode(char32_t cp)
-{
-    std::string out;
-    if (cp < 0x80)
-    {
-        out += static_cast<char>(cp);
-    }
-    else if (cp < 0x800)
-    {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    else if (cp < 0x10000)
-    {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    else
-    {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
-}
-
-// The code points in this platform's wide encoding.
-std::wstring Wide(const std::u32string& codePoints)
-{
-    std::wstring text;
-    for (char32_t cp : codePoints)
-    {
-        if (sizeof(wchar_t) == 2 && cp > 0xFFFF)
-        {
-            const char32_t offset = cp - 0x10000;
-            text.push_back(static_cast<wchar_t>(0xD800 + (offset >> 10)));
-            text.push_back(static_cast<wchar_t>(0xDC00 + (offset & 0x3FF)));
-        }
-        else
-        {
-            text.push_back(static_cast<wchar_t>(cp));
-        }
-    }
-    return text;
-}
 
 const char* FormName(Utf8Form form)
 {
@@ -133,13 +89,13 @@ std::vector<Part> Replaced(const std::string& text)
 
 testing::AssertionResult DecodesAsItself(char32_t cp)
 {
-    const std::string encoded = Encode(cp);
+    const std::string encoded = Utf8Of(cp);
     const Utf8Char decoded = DecodeUtf8(encoded, 0);
     if (decoded.code != cp || decoded.length != encoded.size() || decoded.form != Utf8Form::Valid)
         return testing::AssertionFailure()
                << "U+" << std::hex << cp << " decodes as U+" << decoded.code << ", "
                << decoded.length << " bytes, " << FormName(decoded.form);
-    if (!IsWellFormedUtf8(encoded) || WideFromUtf8(encoded) != Wide(std::u32string(1, cp)) ||
+    if (!IsWellFormedUtf8(encoded) || WideFromUtf8(encoded) != WideOf(std::u32string(1, cp)) ||
         TornUtf8Length(encoded) != 0 || AdvanceUtf8(encoded, 0, 1) != encoded.size())
         return testing::AssertionFailure() << "the operations on U+" << std::hex << cp;
     // Every start of the sequence is a character that the end cuts off.
@@ -172,7 +128,7 @@ TEST(Utf8, EverySurrogateIsThreeIllFormedBytes)
 {
     for (char32_t cp = 0xD800; cp <= 0xDFFF; ++cp)
     {
-        const std::string encoded = Encode(cp);
+        const std::string encoded = Utf8Of(cp);
         ASSERT_EQ(Replaced(encoded), (std::vector<Part>{Ill(0), Ill(1), Ill(2)})) << std::hex << cp;
         ASSERT_EQ(WideFromUtf8(encoded), L"\xFFFD\xFFFD\xFFFD") << std::hex << cp;
         ASSERT_FALSE(IsWellFormedUtf8(encoded)) << std::hex << cp;
@@ -244,7 +200,7 @@ TEST(Utf8, IllFormedInputByKindOfFault)
     {
         SCOPED_TRACE(c.fault);
         EXPECT_EQ(Replaced(c.input), c.replaced);
-        EXPECT_EQ(WideFromUtf8(c.input), Wide(c.decoded));
+        EXPECT_EQ(WideFromUtf8(c.input), WideOf(c.decoded));
         EXPECT_FALSE(IsWellFormedUtf8(c.input));
     }
 }
@@ -256,8 +212,8 @@ TEST(Utf8, WellFormedTextIsKeptWhole)
     EXPECT_TRUE(IsWellFormedUtf8(""));
     EXPECT_TRUE(IsWellFormedUtf8(text));
     EXPECT_EQ(WideFromUtf8(""), L"");
-    EXPECT_EQ(WideFromUtf8(text), Wide(U"Port 1: 5.02 V, 25.4 \u00B0"
-                                       U"C \u20AC \U0001F600 \uFFFE\uFFFF"));
+    EXPECT_EQ(WideFromUtf8(text), WideOf(U"Port 1: 5.02 V, 25.4 \u00B0"
+                                         U"C \u20AC \U0001F600 \uFFFE\uFFFF"));
     EXPECT_EQ(WideFromUtf8(std::string("a\0b", 3)), std::wstring(L"a\0b", 3));
 }
 

@@ -1,6 +1,7 @@
 // The JUnit file's escaping: hostile inputs by kind of fault, every code point, and pieces
 // escaped one after another giving what the whole text gives.
 #include "junit/XmlEscape.h"
+#include "support/Utf8Reference.h"
 
 #include <gtest/gtest.h>
 
@@ -14,34 +15,6 @@ namespace
 {
 
 const std::string kFffd = "\xEF\xBF\xBD";
-
-std::string Utf8(char32_t c)
-{
-    std::string out;
-    if (c < 0x80)
-    {
-        out += static_cast<char>(c);
-    }
-    else if (c < 0x800)
-    {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    else if (c < 0x10000)
-    {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    else
-    {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
 
 std::string Repeat(const std::string& text, int count)
 {
@@ -104,7 +77,7 @@ TEST(XmlEscape, EveryCodePointIsKeptOrReplacedByItsRule)
 {
     for (char32_t c = 0; c <= 0x10FFFF; ++c)
     {
-        const std::string encoded = Utf8(c);
+        const std::string encoded = testsupport::Utf8Of(c);
         const std::string escaped = XmlEscaped(encoded, XmlContext::Text);
         const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
         const bool forbidden =
