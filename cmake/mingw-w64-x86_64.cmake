@@ -37,7 +37,8 @@ if(NOT TESTREPORT_MINGW_RUNTIME_DIRS)
         "Folders of the MinGW-w64 runtime DLLs")
 endif()
 
-set(_testreport_emulator "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh")
+# Programs run from the build (ctest, the samples) keep Wine's prefix and home in the build.
+set(_testreport_emulator "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh" "--wine-root=${CMAKE_BINARY_DIR}/wine")
 foreach(_dir IN LISTS TESTREPORT_MINGW_RUNTIME_DIRS)
     list(APPEND _testreport_emulator "--dll-dir=${_dir}")
 endforeach()

@@ -26,6 +26,13 @@ unset(ENV{GTEST_TOTAL_SHARDS})
 unset(ENV{GTEST_SHARD_INDEX})
 unset(ENV{ZK_SHOW_EXTENDED_SUMMARY})
 set(folder "gtest-${CASE}")
+# Wine links the Documents folder of its prefix to its home, which the emulator keeps in
+# its --wine-root: a case starts without the reports an earlier run of it left there.
+foreach(argument IN LISTS EMULATOR)
+    if(argument MATCHES "^--wine-root=(.+)$")
+        file(REMOVE_RECURSE "${CMAKE_MATCH_1}/home/Ombrel Test Suite/ZK Reports/${folder}")
+    endif()
+endforeach()
 
 function(fail text)
     message(FATAL_ERROR "gtest ${CASE}: FAILED: ${text}")
@@ -43,7 +50,7 @@ function(run_sample)
     foreach(line IN LISTS lines)
         string(SUBSTRING "${line}" 13 -1 path)
         if(EMULATOR)
-            execute_process(COMMAND winepath -u "${path}" OUTPUT_VARIABLE path
+            execute_process(COMMAND ${EMULATOR} winepath -u "${path}" OUTPUT_VARIABLE path
                 OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
         endif()
         list(APPEND reports "${path}")
@@ -220,7 +227,7 @@ elseif(CASE STREQUAL "failure")
     set(plain_result "${run_result}")
     if(EMULATOR)
         # A rooted sub-path below a plain file: the log directory cannot be created.
-        execute_process(COMMAND winepath -w "${SAMPLE}" OUTPUT_VARIABLE sample_path
+        execute_process(COMMAND ${EMULATOR} winepath -w "${SAMPLE}" OUTPUT_VARIABLE sample_path
             OUTPUT_STRIP_TRAILING_WHITESPACE)
         run_sample(--testreport "--testreport_path=${sample_path}\\GoogleTest" --gtest_filter=Hub.*)
     else()
@@ -246,7 +253,7 @@ elseif(CASE STREQUAL "crash")
     set(reports "${WORK_DIR}/reports")
     set(subpath "${reports}")
     if(EMULATOR)
-        execute_process(COMMAND winepath -w "${reports}" OUTPUT_VARIABLE subpath
+        execute_process(COMMAND ${EMULATOR} winepath -w "${reports}" OUTPUT_VARIABLE subpath
             OUTPUT_STRIP_TRAILING_WHITESPACE)
     endif()
     run_sample(--testreport "--testreport_path=${subpath}")
@@ -265,14 +272,14 @@ elseif(CASE STREQUAL "crash")
     file(GLOB run "${reports}/*")
     set(run_argument "${run}")
     if(EMULATOR)
-        execute_process(COMMAND winepath -w "${run}" OUTPUT_VARIABLE run_argument
+        execute_process(COMMAND ${EMULATOR} winepath -w "${run}" OUTPUT_VARIABLE run_argument
             OUTPUT_STRIP_TRAILING_WHITESPACE)
     endif()
     execute_process(COMMAND ${EMULATOR} "${RECOVER}" "${run_argument}"
         RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
     string(STRIP "${output}" recovered)
     if(EMULATOR)
-        execute_process(COMMAND winepath -u "${recovered}" OUTPUT_VARIABLE recovered
+        execute_process(COMMAND ${EMULATOR} winepath -u "${recovered}" OUTPUT_VARIABLE recovered
             OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
     endif()
     if(NOT result EQUAL 0 OR NOT EXISTS "${recovered}")

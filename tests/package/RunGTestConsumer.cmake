@@ -45,7 +45,7 @@ foreach(program gtest_consumer gtest_main_consumer)
     string(REGEX MATCH "\\[ REPORT   \\] ([^\n]*)" line "${output}")
     set(report "${CMAKE_MATCH_1}")
     if(EMULATOR AND report)
-        execute_process(COMMAND winepath -u "${report}" OUTPUT_VARIABLE report
+        execute_process(COMMAND ${EMULATOR} winepath -u "${report}" OUTPUT_VARIABLE report
             OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
     endif()
     if(NOT result EQUAL 0 OR NOT report OR NOT EXISTS "${report}")
