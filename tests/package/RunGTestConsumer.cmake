@@ -63,7 +63,7 @@ foreach(program gtest_consumer gtest_main_consumer)
     foreach(expected
             "\t<DIV><STRONG>APPLICATION</STRONG>: ${program} (GoogleTest)<BR></DIV>\n"
             "\t<DIV><STRONG>NUMBER OF TESTS</STRONG>: 1<BR></DIV>\n"
-            "\n<DIV id='test-header'><A  name='anchor_2'>${test}</A><DIV class='test-pass'>Passed</DIV></DIV>\n")
+            "\n<DIV id='test-header'><A  name='anchor_1'>${test}</A><DIV class='test-pass'>Passed</DIV></DIV>\n")
         string(FIND "${text}" "${expected}" at)
         if(at LESS 0)
             message("consumer: FAILED: ${report} lacks the line ${expected}")

@@ -155,6 +155,26 @@ void GTestReportListener::EnsureSection(Record kind, const std::string& name)
         BeginRecord(kind, name, false);
 }
 
+// The section of the current test suite, made when the suite first has something to show:
+// before its first test its own, after it the tear-down section.
+void GTestReportListener::EnsureSuiteSection(const std::string& suiteName)
+{
+    if (m_SuiteTestsStarted)
+        EnsureSection(Record::SuiteTearDown, suiteName + " (tear-down)");
+    else
+        EnsureSection(Record::SuiteSection, suiteName);
+}
+
+// The program, and the filter when one selects the tests.
+std::string GTestReportListener::SuiteName() const
+{
+    std::string name = m_Options.programName.empty() ? m_Options.logName : m_Options.programName;
+    const std::string filter = GTEST_FLAG_GET(filter);
+    if (!filter.empty() && filter != "*")
+        name += " (" + filter + ")";
+    return name;
+}
+
 void GTestReportListener::WriteLine(TEST_STATUS status, const std::string& text)
 {
     CTestLog& record = *m_Suite->CurrentTestLog();
@@ -180,8 +200,7 @@ void GTestReportListener::WriteSuiteProperties(const ::testing::TestSuite& testS
     const ::testing::TestResult& result = testSuite.ad_hoc_test_result();
     for (; m_SuitePropertiesWritten < result.test_property_count(); ++m_SuitePropertiesWritten)
     {
-        if (m_Current == Record::Test)
-            EnsureSection(Record::SuiteTearDown, std::string(testSuite.name()) + " (tear-down)");
+        EnsureSuiteSection(testSuite.name());
         WriteLine(TS_INFO, PropertyText(result.GetTestProperty(m_SuitePropertiesWritten)));
     }
 }
@@ -221,9 +240,7 @@ void GTestReportListener::OnTestIterationStart(const ::testing::UnitTest& unitTe
             logName.c_str(), m_Options.subPath.c_str(),
             m_Options.folderName.empty() ? nullptr : m_Options.folderName.c_str(),
             unitTest.test_to_run_count() > 0, m_Options.applicationName.c_str());
-        const std::string filter = GTEST_FLAG_GET(filter);
-        if (!filter.empty() && filter != "*")
-            m_Suite->SetSuiteName(filter.c_str());
+        m_Suite->SetSuiteName(SuiteName().c_str());
         m_Suite->SetOSVersion(OperatingSystemText().c_str());
         m_Phase = Phase::Idle;
         m_Current = Record::None;
@@ -258,7 +275,8 @@ void GTestReportListener::OnTestSuiteStart(const ::testing::TestSuite& testSuite
             m_TestsStarted = true;
             m_TestSuite = &testSuite;
             m_SuitePropertiesWritten = 0;
-            BeginRecord(Record::SuiteSection, testSuite.name(), false);
+            m_SuiteTestsStarted = false;
+            m_Current = Record::None;
         });
 }
 
@@ -267,8 +285,9 @@ void GTestReportListener::OnTestStart(const ::testing::TestInfo& testInfo)
     Guarded(
         [&]
         {
-            if (m_TestSuite && m_Current == Record::SuiteSection)
+            if (m_TestSuite && !m_SuiteTestsStarted)
                 WriteSuiteProperties(*m_TestSuite);
+            m_SuiteTestsStarted = true;
             BeginRecord(Record::Test, TestDisplayName(testInfo), true);
             m_Phase = Phase::Test;
         });
@@ -293,10 +312,7 @@ void GTestReportListener::OnTestPartResult(const ::testing::TestPartResult& resu
                 WriteLine(TS_INFO, text);
                 return;
             case Phase::Suite:
-                if (m_Current != Record::SuiteSection)
-                    EnsureSection(Record::SuiteTearDown,
-                                  std::string(m_TestSuite ? m_TestSuite->name() : "") +
-                                      " (tear-down)");
+                EnsureSuiteSection(m_TestSuite ? m_TestSuite->name() : "");
                 break;
             case Phase::GlobalTearDown:
                 EnsureSection(Record::GlobalTearDown, "Global tear-down");

@@ -65,6 +65,7 @@ bool ReadGTestReportOptions(int* argc, char** argv, GTestReportOptions& options)
     const std::string program = ProgramName(count, argv);
     options.logName = program;
     options.applicationName = program + " (GoogleTest)";
+    options.programName = program;
 
     bool on = false;
     if (const char* value = Environment("TESTREPORT"))

@@ -26,6 +26,9 @@ struct GTestReportOptions
     std::string folderName;
     // The APPLICATION row: "<program> (GoogleTest)".
     std::string applicationName;
+    // The program's file name without extension: the TEST SUITE row, followed by the
+    // filter in parentheses when one is given ("hub_tests (Hub.*)"). Empty: the log name.
+    std::string programName;
 };
 
 // Reads the report options of a program: the TESTREPORT, TESTREPORT_NAME, TESTREPORT_PATH
@@ -41,9 +44,10 @@ void InstallGTestReport(int* argc, char** argv);
 
 // Records a GoogleTest run as one suite log per iteration, flushed message by message, and
 // writes its report when the iteration ends:
-// - a section per test suite, holding its set-up failures (ABORT lines) and properties;
-//   tear-down failures and properties go into a section "<suite> (tear-down)" after its
-//   tests, and global environment failures into "Global set-up" / "Global tear-down";
+// - a section per test suite that has something to show: its set-up failures (ABORT lines)
+//   and properties; tear-down failures and properties go into a section
+//   "<suite> (tear-down)" after its tests, and global environment failures into
+//   "Global set-up" / "Global tear-down";
 // - an actual test per test, "Suite.Name" plus its parameter or type, each failure a FAIL
 //   line "file:line: message", SUCCEED() and RecordProperty INFO lines;
 // - a skipped test becomes the section "Suite.Name (skipped)";
@@ -99,6 +103,8 @@ private:
 
     void BeginRecord(Record kind, const std::string& name, bool actualTest);
     void EnsureSection(Record kind, const std::string& name);
+    void EnsureSuiteSection(const std::string& suiteName);
+    std::string SuiteName() const;
     void CloseCurrent();
     void WriteLine(TEST_STATUS status, const std::string& text);
     void WriteSuiteProperties(const ::testing::TestSuite& testSuite);
@@ -110,6 +116,9 @@ private:
     Phase m_Phase = Phase::Idle;
     Record m_Current = Record::None;
     bool m_TestsStarted = false;
+    // Whether a test of the current test suite has started: what the suite writes goes
+    // before its tests until then, into its tear-down section after.
+    bool m_SuiteTestsStarted = false;
     const ::testing::TestSuite* m_TestSuite = nullptr;
     int m_SuitePropertiesWritten = 0;
     bool m_UsedLibrary = false;
