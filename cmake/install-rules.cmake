@@ -14,6 +14,30 @@ install(DIRECTORY "${PROJECT_SOURCE_DIR}/include/testreport"
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/src/baseutil/include/baseutil"
     DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
 
+# The C# binding, where the build made its assembly: <libdir>/testreport/dotnet holds
+# TestReport.dll, its Mono config TestReport.dll.config and links to the native libraries
+# by their sonames (../../libtestreport.so.1, ../../libbaseutil.so.1), which Mono and .NET
+# find beside the assembly. An application copies the folder's files beside itself.
+if(TARGET testreport_dotnet)
+    set(_testreport_dotnet_dir "${CMAKE_INSTALL_LIBDIR}/testreport/dotnet")
+    get_target_property(_testreport_assembly testreport_dotnet TESTREPORT_ASSEMBLY)
+    get_target_property(_testreport_assembly_config testreport_dotnet TESTREPORT_ASSEMBLY_CONFIG)
+    install(FILES "${_testreport_assembly}" "${_testreport_assembly_config}"
+        DESTINATION "${_testreport_dotnet_dir}")
+    if(IS_ABSOLUTE "${_testreport_dotnet_dir}")
+        set(_testreport_dotnet_path "\$ENV{DESTDIR}${_testreport_dotnet_dir}")
+    else()
+        set(_testreport_dotnet_path "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${_testreport_dotnet_dir}")
+    endif()
+    install(CODE "
+        foreach(_soname $<TARGET_SONAME_FILE_NAME:testreport> $<TARGET_SONAME_FILE_NAME:baseutil>)
+            set(_link \"${_testreport_dotnet_path}/\${_soname}\")
+            message(STATUS \"Installing: \${_link}\")
+            file(CREATE_LINK \"../../\${_soname}\" \"\${_link}\" SYMBOLIC)
+            list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_link}\")
+        endforeach()")
+endif()
+
 install(EXPORT TestReportTargets
     NAMESPACE TestReport::
     DESTINATION "${TESTREPORT_CMAKE_DIR}")

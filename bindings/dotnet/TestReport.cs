@@ -1,5 +1,8 @@
 // C# binding of the test report library through its C interface (P/Invoke). Builds with
-// Mono's mcs and with the .NET SDK alike; texts cross the boundary as UTF-8 both ways.
+// Mono's mcs (the assembly TestReport.dll of the CMake build) and with the .NET SDK
+// (TestReport.csproj) alike; texts cross the boundary as UTF-8 both ways. The native library
+// is looked for beside the assembly first: Mono by the dllmap of TestReport.dll.config, .NET
+// by the resolver below.
 //
 //     using (var suite = new TestReport.Suite("Hub: Power/Reset", "Hub\\Power", null, true, "Runner"))
 //     {
@@ -69,6 +72,34 @@ namespace TestReport
     {
         private const string Library = "testreport";
         private const CallingConvention Cdecl = CallingConvention.Cdecl;
+
+#if NETCOREAPP3_0_OR_GREATER
+        // .NET looks for "testreport" by names of its own (libtestreport.so, testreport.dll)
+        // in the application's folders; installed, the library is its soname
+        // libtestreport.so.<major>. The resolver tries that beside this assembly, then leaves
+        // the search to .NET. It is set before the first call into the library.
+        static NativeMethods()
+        {
+            NativeLibrary.SetDllImportResolver(typeof(NativeMethods).Assembly, ResolveBesideAssembly);
+        }
+
+        private static IntPtr ResolveBesideAssembly(string name, System.Reflection.Assembly assembly,
+                                                    DllImportSearchPath? searchPath)
+        {
+            string location = assembly.Location;
+            if (name != Library || string.IsNullOrEmpty(location))
+                return IntPtr.Zero;
+            string directory = System.IO.Path.GetDirectoryName(location);
+            foreach (string file in new[] { "libtestreport.so." + Interop.VersionMajor, "libtestreport.so" })
+            {
+                string path = System.IO.Path.Combine(directory, file);
+                IntPtr handle;
+                if (System.IO.File.Exists(path) && NativeLibrary.TryLoad(path, out handle))
+                    return handle;
+            }
+            return IntPtr.Zero;
+        }
+#endif
 
         [DllImport(Library, CallingConvention = Cdecl)] internal static extern int tr_version();
         [DllImport(Library, CallingConvention = Cdecl)] internal static extern IntPtr tr_last_error();
