@@ -4,7 +4,9 @@
  * process and the suite usable.
  *
  * With the argument "documents-is-a-file" it checks only that creating a suite where the
- * Documents folder is a plain file (HOME prepared by the test) fails with TR_ETEMPDIR. */
+ * Documents folder is a plain file (HOME prepared by the test) fails with TR_ETEMPDIR;
+ * with "non-utf8-paths" (POSIX, where a path may hold any bytes) only that the error text
+ * quoting a path that is not UTF-8 is UTF-8. */
 #include "capi_checks.h"
 
 #include <testreport/testreport.h>
@@ -212,6 +214,17 @@ static void check_recovery(void)
                      "tr_recover_report: log_directory is null");
 }
 
+/* The thread's error text is UTF-8 whatever the path it quotes: a non-ASCII path comes back
+ * as the caller gave it. */
+static void check_error_text_quotes_paths_as_utf8(void)
+{
+    char recovered[64];
+    size_t length = 0;
+    CHECK(tr_recover_report(recovered, sizeof recovered, &length, "capi-no-run-\xe2\x82\xac") ==
+          TR_EIO);
+    CHECK(strstr(tr_last_error(), " capi-no-run-\xe2\x82\xac") != NULL);
+}
+
 /* Invalid UTF-8 in a DUT text is stored with U+FFFD in its place. */
 static void check_dut_replacement(void)
 {
@@ -250,6 +263,35 @@ static void check_dut_replacement(void)
     tr_suite_free(suite);
 }
 
+/* On POSIX a path is bytes: the error text quotes one that is not UTF-8 with U+FFFD for
+ * each ill-formed part, in the recovery's own text and in the library's copy failure. */
+static int check_non_utf8_paths(void)
+{
+    tr_suite* suite = NULL;
+    char out[4096];
+    size_t length = 0;
+    const char* error;
+    CHECK(tr_recover_report(out, sizeof out, &length,
+                            "capi-no-run-\xff"
+                            "A\xe2\x82") == TR_EIO);
+    error = tr_last_error();
+    CHECK(strstr(error, " capi-no-run-\xef\xbf\xbd"
+                        "A\xef\xbf\xbd") != NULL);
+    CHECK(strchr(error, '\xff') == NULL);
+
+    CHECK(tr_suite_create(&suite, "Non-UTF-8", "capi\\non utf8", NULL, 1, NULL) == TR_OK);
+    if (!suite)
+        return capi_summary();
+    CHECK(tr_suite_copy_to_log_dir(out, sizeof out, &length, suite,
+                                   "no such file \xed\xa0\x80.vif") == TR_EIO);
+    error = tr_last_error();
+    CHECK(strstr(error, "no such file \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd.vif") != NULL);
+    CHECK(strstr(error, "\xed") == NULL);
+    tr_suite_free(suite);
+    tr_cleanup();
+    return capi_summary();
+}
+
 static int check_documents_is_a_file(void)
 {
     tr_suite* suite = (tr_suite*)&suite;
@@ -266,6 +308,8 @@ int main(int argc, char** argv)
     int test = 0;
     if (argc > 1 && strcmp(argv[1], "documents-is-a-file") == 0)
         return check_documents_is_a_file();
+    if (argc > 1 && strcmp(argv[1], "non-utf8-paths") == 0)
+        return check_non_utf8_paths();
 
     check_library();
     CHECK(tr_suite_create(&suite, "Error paths", "capi\\error paths", "C", 1, "capi") == TR_OK);
@@ -281,6 +325,7 @@ int main(int argc, char** argv)
     check_failed_report();
     check_dut_replacement();
     check_recovery();
+    check_error_text_quotes_paths_as_utf8();
     tr_cleanup();
     return capi_summary();
 }
