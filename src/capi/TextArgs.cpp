@@ -56,11 +56,16 @@ std::string WellFormedUtf8(std::string_view text)
     return out;
 }
 
-void CopyOut(char* buf, std::size_t cap, std::size_t* len, std::string_view text)
+void RequireOutBuffer(const char* buf, std::size_t cap, const std::size_t* len)
 {
     Require(len, "len");
     if (cap != 0)
         Require(buf, "buf");
+}
+
+void CopyOut(char* buf, std::size_t cap, std::size_t* len, std::string_view text)
+{
+    RequireOutBuffer(buf, cap, len);
     *len = text.size();
     if (cap == 0)
         return;

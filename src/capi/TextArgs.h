@@ -37,6 +37,10 @@ std::string Utf8Message(const char* narrow);
 // well-formed text comes back unchanged.
 std::string WellFormedUtf8(std::string_view text);
 
+// Checks an out-buffer triple as CopyOut will, so that a function can refuse a bad one
+// before it does its work.
+void RequireOutBuffer(const char* buf, std::size_t cap, const std::size_t* len);
+
 // The snprintf rule: writes at most cap - 1 bytes of `text` and a zero into `buf` and
 // sets *len to the full length. `len` is required; `buf` may be null only when cap is 0.
 void CopyOut(char* buf, std::size_t cap, std::size_t* len, std::string_view text);
