@@ -210,4 +210,19 @@ private:
     std::unique_ptr<std::vector<CMetaItem>> m_MetaItems; // beside m_MetaTags, in its order
 
     static CSafeString* m_StemDirectoryName;
+
+    // The head's rows that name the run: where, when and by whom it ran.
+    struct RunHead
+    {
+        std::string workstation;
+        std::string date;
+        std::string time;
+        std::string user;
+    };
+    // This process's values now, as the head of a report made now shows them.
+    static RunHead CurrentRunHead();
+    // Set only in a suite that stands for a run on disk (by SuiteLogAccess): the values of
+    // that run, which its head shows instead of this process's, and a sign that the report
+    // is recovered. Null in a suite of this process.
+    std::unique_ptr<const RunHead> m_RecoveredRun;
 };

@@ -19,11 +19,13 @@ constexpr const char* kLostText = "out of memory while recording the error";
 
 } // namespace
 
+// Every text stored here is UTF-8, as tr_last_error promises: what is not (a path's bytes
+// quoted by a system message, say) keeps its well-formed parts and gets U+FFFD for the rest.
 int RecordFailure(int code, const char* text) noexcept
 {
     try
     {
-        t_LastError.assign(text ? text : "");
+        t_LastError = WellFormedUtf8(text ? text : "");
         t_LastErrorLost = false;
     }
     catch (...)
@@ -37,9 +39,7 @@ int RecordFailure(int code, const char* function, const char* text) noexcept
 {
     try
     {
-        t_LastError.assign(function);
-        t_LastError += ": ";
-        t_LastError += text ? text : "";
+        t_LastError = WellFormedUtf8(std::string(function) + ": " + (text ? text : ""));
         t_LastErrorLost = false;
     }
     catch (...)

@@ -35,12 +35,12 @@ private:
 };
 
 // Stores `text` as the thread's last error (a fixed text when even that fails) and
-// returns `code`.
+// returns `code`. What is stored is always UTF-8: each ill-formed part of `text` becomes
+// U+FFFD.
 int RecordFailure(int code, const char* text) noexcept;
 int RecordFailure(int code, const char* function, const char* text) noexcept;
 // As RecordFailure for a text in the file-system code page (the construction and copy
-// failures quote paths and system messages in it): stored as UTF-8, or unchanged when it
-// does not convert.
+// failures quote paths and system messages in it): converted to UTF-8 as Utf8Message does.
 int RecordNarrowFailure(int code, const char* text) noexcept;
 
 // Runs `body` and turns whatever it throws into a result code and the thread's error

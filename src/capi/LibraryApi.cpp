@@ -65,7 +65,7 @@ extern "C" int tr_recover_report(char* buf, size_t cap, size_t* len,
         __func__,
         [&]
         {
-            capi::Require(len, "len");
+            capi::RequireOutBuffer(buf, cap, len);
             const capi::NarrowPath directory(capi::Require(log_directory, "log_directory"));
             std::string report;
             try

@@ -324,7 +324,7 @@ extern "C" int tr_suite_create_junit_file(char* buf, size_t cap, size_t* len,
                  [&]
                  {
                      const CTestSuiteLog& log = Suite(suite);
-                     Require(len, "len");
+                     capi::RequireOutBuffer(buf, cap, len);
                      const CSafeString path = log.CreateJUnitFile();
                      CopyOut(buf, cap, len, capi::Utf8FromNarrowPath(path.get()));
                  });
@@ -342,7 +342,7 @@ extern "C" int tr_suite_copy_to_log_dir(char* buf, size_t cap, size_t* len, cons
                  [&]
                  {
                      const CTestSuiteLog& log = Suite(suite);
-                     Require(len, "len");
+                     capi::RequireOutBuffer(buf, cap, len);
                      const NarrowPath sourcePath(Require(source, "source"));
                      std::optional<CSafeString> copy;
                      try

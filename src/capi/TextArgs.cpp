@@ -4,6 +4,8 @@
 #include "capi/ErrorState.h"
 #include "platform/platform.h"
 
+#include <baseutil/Utf8.h>
+
 #include <algorithm>
 #include <cstring>
 #include <system_error>
@@ -27,19 +29,43 @@ std::string Utf8Message(const char* narrow)
     const std::string text = narrow ? narrow : "";
     try
     {
-        return platform::Utf8FromNarrow(text);
+        return WellFormedUtf8(platform::Utf8FromNarrow(text));
     }
     catch (const std::system_error&)
     {
-        return text;
+        return WellFormedUtf8(text);
     }
 }
 
-void CopyOut(char* buf, std::size_t cap, std::size_t* len, std::string_view text)
+std::string WellFormedUtf8(std::string_view text)
+{
+    if (baseutil::IsWellFormedUtf8(text))
+        return std::string(text);
+    constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
+    std::string out;
+    out.reserve(text.size() + text.size() / 2);
+    for (std::size_t at = 0; at < text.size();)
+    {
+        const baseutil::Utf8Char part = baseutil::DecodeUtf8(text, at);
+        if (part.form == baseutil::Utf8Form::Valid)
+            out.append(text.substr(at, part.length));
+        else
+            out.append(kReplacement);
+        at += part.length;
+    }
+    return out;
+}
+
+void RequireOutBuffer(const char* buf, std::size_t cap, const std::size_t* len)
 {
     Require(len, "len");
     if (cap != 0)
         Require(buf, "buf");
+}
+
+void CopyOut(char* buf, std::size_t cap, std::size_t* len, std::string_view text)
+{
+    RequireOutBuffer(buf, cap, len);
     *len = text.size();
     if (cap == 0)
         return;

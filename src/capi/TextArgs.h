@@ -28,8 +28,18 @@ private:
 std::string Utf8FromNarrowPath(const char* narrow);
 
 // A message of the C++ API that quotes paths or system texts in the file-system code
-// page, as UTF-8; unchanged when it does not convert.
+// page, as UTF-8. When it does not convert (bytes that are no text of the code page, or
+// on POSIX, where the code page is UTF-8, bytes that are not UTF-8), its bytes are taken
+// as they are, each ill-formed part replaced by U+FFFD.
 std::string Utf8Message(const char* narrow);
+
+// The text with each ill-formed or cut-off part of its UTF-8 replaced by U+FFFD; a
+// well-formed text comes back unchanged.
+std::string WellFormedUtf8(std::string_view text);
+
+// Checks an out-buffer triple as CopyOut will, so that a function can refuse a bad one
+// before it does its work.
+void RequireOutBuffer(const char* buf, std::size_t cap, const std::size_t* len);
 
 // The snprintf rule: writes at most cap - 1 bytes of `text` and a zero into `buf` and
 // sets *len to the full length. `len` is required; `buf` may be null only when cap is 0.

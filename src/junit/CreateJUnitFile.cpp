@@ -2,6 +2,7 @@
 // it beside the HTML report.
 #include <testreport/TestSuiteLog.h>
 
+#include "junit/IsoTimestamp.h"
 #include "junit/JUnitWriter.h"
 #include "platform/platform.h"
 #include "suitelog/RunLayout.h"
@@ -34,17 +35,6 @@ std::string UntilZero(const std::string& text)
     return std::string(text.c_str());
 }
 
-// "2024-05-17 14-03-09" as "2024-05-17T14:03:09"; empty when the stamp has another form.
-std::string IsoTimestamp(std::string stamp)
-{
-    if (stamp.size() != 19 || stamp[10] != ' ' || stamp[13] != '-' || stamp[16] != '-')
-        return {};
-    stamp[10] = 'T';
-    stamp[13] = ':';
-    stamp[16] = ':';
-    return stamp;
-}
-
 } // namespace
 
 CSafeString CTestSuiteLog::CreateJUnitFile() const
@@ -53,7 +43,7 @@ CSafeString CTestSuiteLog::CreateJUnitFile() const
     suite.name = TextOf(GetSuiteName());
     if (suite.name.find_first_not_of(" \t\r\n") == std::string::npos)
         suite.name = TextOf(GetLogFileNameStem());
-    suite.timestamp = IsoTimestamp(TextOf(GetLogFileNameDateStamp()));
+    suite.timestamp = testreport::junit::IsoTimestamp(TextOf(GetLogFileNameDateStamp()));
     suite.hostname = platform::ComputerName();
     if (suite.hostname.empty())
         suite.hostname = "localhost";

@@ -394,7 +394,9 @@ std::uint64_t CaseSeconds(const CTestLog& record) noexcept
     const std::int64_t stop = record.StopTime().time_since_epoch().count();
     if (start == 0 || stop == 0 || stop < start)
         return 0;
-    return static_cast<std::uint64_t>((stop - start) / kZkTicksPerSecond);
+    // Unsigned: the distance between any two ticks fits, where the signed one may overflow.
+    return (static_cast<std::uint64_t>(stop) - static_cast<std::uint64_t>(start)) /
+           static_cast<std::uint64_t>(kZkTicksPerSecond);
 }
 
 void WriteJUnitFile(std::ostream& out, const JUnitSuite& suite)

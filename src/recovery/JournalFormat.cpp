@@ -48,6 +48,10 @@ constexpr Field<SuiteSettings> kSuiteFields[] = {
     {"abortedByUser", &SuiteSettings::abortedByUser},
     {"phase", &SuiteSettings::phase},
     {"vifFileName", &SuiteSettings::vifFileName},
+    {"workstation", &SuiteSettings::workstation},
+    {"runDate", &SuiteSettings::runDate},
+    {"runTime", &SuiteSettings::runTime},
+    {"operator", &SuiteSettings::operatorName},
 };
 constexpr std::size_t kSuiteFieldsOfVersion1 = 16;
 
@@ -418,6 +422,14 @@ private:
 };
 
 } // namespace
+
+void SuiteSettings::KeepRunHead(const SuiteSettings& started)
+{
+    workstation = started.workstation;
+    runDate = started.runDate;
+    runTime = started.runTime;
+    operatorName = started.operatorName;
+}
 
 bool SuiteSettings::operator==(const SuiteSettings& other) const
 {

@@ -10,7 +10,7 @@
 //   suite  logFileName=T logFileNameStem=T dateStamp=T applicationName=T suiteName=T
 //          osVersion=T dutInfoExists=F dutInfoTID=T dutInfoRoomNumber=T dutInfoTestBed=T
 //          dutInfoComments=T releaseBuild=F hasTestsToRun=F abortedByUser=F phase=N
-//          vifFileName=T
+//          vifFileName=T workstation=T runDate=T runTime=T operator=T
 //   meta   index name content
 //   record position=N name=T status=N aborts=N failures=N warnings=N infos=N unknowns=N
 //          startTicks=N stopTicks=N isActualTest=F abortedByUser=F fragmentSize=N
@@ -63,6 +63,17 @@ struct SuiteSettings
     bool abortedByUser = false;
     std::uint32_t phase = 0;
     OptionalText vifFileName;
+    // The report head's rows that name the run, as the run's process showed them when it
+    // started: a recovered report shows these, not the recovering process's. Absent in a
+    // journal of an older writer.
+    OptionalText workstation;
+    OptionalText runDate;
+    OptionalText runTime;
+    OptionalText operatorName;
+
+    // Takes the run's head rows from `started`: they are noted once, when the run starts,
+    // and every later suite line repeats them.
+    void KeepRunHead(const SuiteSettings& started);
 
     bool operator==(const SuiteSettings& other) const;
     bool operator!=(const SuiteSettings& other) const { return !(*this == other); }

@@ -56,15 +56,17 @@ public:
         }
         Guard guard(m_Lock);
         m_Settings = settings;
-        AppendLocked(std::string(recovery::kJournalHeader) + recovery::SuiteLine(settings));
+        SuiteLogAccess::NoteRunHead(m_Settings);
+        AppendLocked(std::string(recovery::kJournalHeader) + recovery::SuiteLine(m_Settings));
         return true;
     }
 
     const std::string& TempDirectory() const noexcept { return m_TempDirectory; }
 
-    void Settings(const SuiteSettings& settings)
+    void Settings(SuiteSettings settings)
     {
         Guard guard(m_Lock);
+        settings.KeepRunHead(m_Settings);
         if (settings == m_Settings)
             return;
         m_Settings = settings;

@@ -75,7 +75,24 @@ std::unique_ptr<CTestSuiteLog> SuiteLogAccess::Recovered(const recovery::SuiteSe
     suite->m_AbortedByUser = s.abortedByUser;
     suite->m_TestSuitePhase = static_cast<ETestSuitePhase>(s.phase);
     suite->m_VifFileName.set(ViewOf(s.vifFileName));
+    // The run's head rows; one that its journal did not keep (an older writer's, or none)
+    // is this process's, as before the rows were kept.
+    CTestSuiteLog::RunHead run = CTestSuiteLog::CurrentRunHead();
+    run.workstation = s.workstation.value_or(run.workstation);
+    run.date = s.runDate.value_or(run.date);
+    run.time = s.runTime.value_or(run.time);
+    run.user = s.operatorName.value_or(run.user);
+    suite->m_RecoveredRun = std::make_unique<const CTestSuiteLog::RunHead>(std::move(run));
     return suite;
+}
+
+void SuiteLogAccess::NoteRunHead(recovery::SuiteSettings& settings)
+{
+    CTestSuiteLog::RunHead run = CTestSuiteLog::CurrentRunHead();
+    settings.workstation = std::move(run.workstation);
+    settings.runDate = std::move(run.date);
+    settings.runTime = std::move(run.time);
+    settings.operatorName = std::move(run.user);
 }
 
 void SuiteLogAccess::AddRecord(CTestSuiteLog& suite, CTestLog&& record)

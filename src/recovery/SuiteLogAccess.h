@@ -22,6 +22,8 @@ struct SuiteLogAccess
                                                     const std::string& logDirectory,
                                                     const std::string& tempDirectory);
     static void AddRecord(CTestSuiteLog& suite, CTestLog&& record);
+    // Notes in `settings` the head rows that name a run starting now in this process.
+    static void NoteRunHead(recovery::SuiteSettings& settings);
 };
 
 // The settings the journal keeps of a running suite.

@@ -7,12 +7,15 @@
 #include "suitelog/ReportStyleSheet.h"
 #include "suitelog/SuiteObserver.h"
 #include "suitelog/SummaryRow.h"
+#include "testlog/HtmlEscape.h"
 
 #include <baseutil/TimeFormat.h>
 
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace platform = testreport::platform;
 
@@ -59,6 +62,18 @@ std::string DutRows(std::initializer_list<DutRow> rows)
     return text;
 }
 
+// The RECOVERED row's value: when the recovery rebuilt the report, as its "Recovered" item
+// says (the last one: a run's own item of that name comes back before it).
+std::string RecoveredText(const std::vector<CMetaItem>& items)
+{
+    for (auto item = items.rbegin(); item != items.rend(); ++item)
+    {
+        if (item->m_Name == "Recovered")
+            return testreport::HtmlEscape(item->m_Content);
+    }
+    return "yes";
+}
+
 } // namespace
 
 void CTestSuiteLog::DUTInfoExists(bool exists) noexcept
@@ -91,14 +106,21 @@ void CTestSuiteLog::DUTInfoComments(const wchar_t* text)
     NotifySettingsChanged();
 }
 
-std::string CTestSuiteLog::ReportHead() const
+CTestSuiteLog::RunHead CTestSuiteLog::CurrentRunHead()
 {
-    const std::string workstation = platform::ComputerName();
+    RunHead head;
+    head.workstation = platform::ComputerName();
     const ZkTimePoint now =
         std::chrono::time_point_cast<ZkTimePoint::duration>(std::chrono::system_clock::now());
-    const CSafeString date = TimeToString("%#x", now);
-    const CSafeString time = TimeToString("%I:%M:%S %p", now);
-    const std::string user = platform::UserName();
+    head.date = std::string(std::string_view(TimeToString("%#x", now)));
+    head.time = std::string(std::string_view(TimeToString("%I:%M:%S %p", now)));
+    head.user = platform::UserName();
+    return head;
+}
+
+std::string CTestSuiteLog::ReportHead() const
+{
+    const RunHead run = m_RecoveredRun ? *m_RecoveredRun : CurrentRunHead();
 
     CSimpleBuffer testCountBuffer;
     testreport::FormatToBuffer(testCountBuffer, "%d", TestCount());
@@ -130,14 +152,16 @@ std::string CTestSuiteLog::ReportHead() const
     head += FormatSummaryRow("APPLICATION", m_ApplicationName, m_ReleaseBuild);
     head += FormatSummaryRow("TEST SUITE", m_SuiteName, true);
     head += FormatSummaryRow("OPERATING SYSTEM", m_OSVersion, true);
-    head += FormatSummaryRow("WORKSTATION", workstation, true);
-    head += FormatSummaryRow("DATE", date, true);
-    head += FormatSummaryRow("TIME", time, true);
-    head += FormatSummaryRow("OPERATOR", user, true);
+    head += FormatSummaryRow("WORKSTATION", run.workstation, true);
+    head += FormatSummaryRow("DATE", run.date, true);
+    head += FormatSummaryRow("TIME", run.time, true);
+    head += FormatSummaryRow("OPERATOR", run.user, true);
     head += dutRows;
     head += FormatSummaryRow("NUMBER OF TESTS", testCount, true);
     head += FormatSummaryRow("LOG NAME", m_LogFileName, true);
     head += FormatSummaryRow("RESULT", result, true);
+    if (m_RecoveredRun)
+        head += FormatSummaryRow("RECOVERED", RecoveredText(*m_MetaItems), true);
     head += "<HR>\n";
     head += "</DIV>\n";
     head += "<BR>";

@@ -242,6 +242,11 @@ ZkTimePoint CTestLog::StopTime() const noexcept
 
 std::uint32_t CTestLog::GetTestDuration() const noexcept
 {
-    const std::int64_t ticks = TicksOf(m_StopTime) - TicksOf(m_StartTime);
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ticks / kZkTicksPerSecond));
+    // Both times are whole seconds, so the difference of the seconds is the quotient of the
+    // difference of the ticks. Taken in unsigned arithmetic it wraps instead of overflowing
+    // for times far apart, and its low 32 bits are those of the signed difference.
+    const std::uint64_t stop = static_cast<std::uint64_t>(TicksOf(m_StopTime) / kZkTicksPerSecond);
+    const std::uint64_t start =
+        static_cast<std::uint64_t>(TicksOf(m_StartTime) / kZkTicksPerSecond);
+    return static_cast<std::uint32_t>(stop - start);
 }

@@ -1,10 +1,12 @@
 /* The C interface's failures as a C program sees them: every bad argument, a missing
  * record, a failed report, JUnit file, copy and recovery, the buffer rule for text out,
- * the thread's error text, and invalid UTF-8 in a DUT text. Each failure leaves the
- * process and the suite usable.
+ * the thread's error text, a bad out-buffer refused before a file is written, and invalid
+ * UTF-8 in a DUT text. Each failure leaves the process and the suite usable.
  *
  * With the argument "documents-is-a-file" it checks only that creating a suite where the
- * Documents folder is a plain file (HOME prepared by the test) fails with TR_ETEMPDIR. */
+ * Documents folder is a plain file (HOME prepared by the test) fails with TR_ETEMPDIR;
+ * with "non-utf8-paths" (POSIX, where a path may hold any bytes) only that the error text
+ * quoting a path that is not UTF-8 is UTF-8. */
 #include "capi_checks.h"
 
 #include <testreport/testreport.h>
@@ -212,6 +214,77 @@ static void check_recovery(void)
                      "tr_recover_report: log_directory is null");
 }
 
+static int file_exists(const char* path)
+{
+    FILE* file = fopen(path, "r");
+    if (!file)
+        return 0;
+    fclose(file);
+    return 1;
+}
+
+/* A function that writes a file refuses a bad out-buffer before it writes anything. */
+static void check_out_buffer_before_work(void)
+{
+    tr_suite* suite = NULL;
+    int test = 0;
+    size_t length = 0;
+    char directory[2048];
+    char report[2048];
+    char junit[4096];
+    char source[4096];
+    char copy[4096];
+    FILE* file;
+    CHECK(tr_suite_create(&suite, "Out buffer", "capi\\out buffer", NULL, 1, NULL) == TR_OK);
+    if (!suite)
+        return;
+    CHECK(tr_suite_add_test(&test, suite, "Only") == TR_OK);
+    CHECK(tr_test_close(suite, test) == TR_OK);
+    CHECK(tr_suite_log_directory(directory, sizeof directory, &length, suite) == TR_OK);
+    CHECK(tr_suite_report_path(report, sizeof report, &length, suite) == TR_OK);
+    snprintf(junit, sizeof junit, "%.*s.xml", (int)(strlen(report) - 5), report);
+
+    CHECK_FAILS_WITH(tr_suite_create_junit_file(NULL, 8, &length, suite), TR_EINVAL,
+                     "tr_suite_create_junit_file: buf is null");
+    CHECK_FAILS_WITH(tr_suite_create_junit_file(junit, sizeof junit, NULL, suite), TR_EINVAL,
+                     "tr_suite_create_junit_file: len is null");
+    CHECK(!file_exists(junit));
+
+    snprintf(source, sizeof source, "%s/../out-buffer.vif", directory);
+    snprintf(copy, sizeof copy, "%s/out-buffer.vif", directory);
+    file = fopen(source, "w");
+    CHECK(file != NULL);
+    if (file)
+    {
+        fputs("vif\n", file);
+        fclose(file);
+    }
+    CHECK_FAILS_WITH(tr_suite_copy_to_log_dir(NULL, 8, &length, suite, source), TR_EINVAL,
+                     "tr_suite_copy_to_log_dir: buf is null");
+    CHECK(!file_exists(copy));
+    tr_suite_free(suite);
+
+    /* The run is dead now: its report is only made by a call with a good buffer. */
+    CHECK_FAILS_WITH(tr_recover_report(NULL, 8, &length, directory), TR_EINVAL,
+                     "tr_recover_report: buf is null");
+    CHECK_FAILS_WITH(tr_recover_report(report, sizeof report, NULL, directory), TR_EINVAL,
+                     "tr_recover_report: len is null");
+    CHECK(!file_exists(report));
+    CHECK(tr_recover_report(NULL, 0, &length, directory) == TR_OK && length > 0);
+    CHECK(file_exists(report));
+}
+
+/* The thread's error text is UTF-8 whatever the path it quotes: a non-ASCII path comes back
+ * as the caller gave it. */
+static void check_error_text_quotes_paths_as_utf8(void)
+{
+    char recovered[64];
+    size_t length = 0;
+    CHECK(tr_recover_report(recovered, sizeof recovered, &length, "capi-no-run-\xe2\x82\xac") ==
+          TR_EIO);
+    CHECK(strstr(tr_last_error(), " capi-no-run-\xe2\x82\xac") != NULL);
+}
+
 /* Invalid UTF-8 in a DUT text is stored with U+FFFD in its place. */
 static void check_dut_replacement(void)
 {
@@ -250,6 +323,35 @@ static void check_dut_replacement(void)
     tr_suite_free(suite);
 }
 
+/* On POSIX a path is bytes: the error text quotes one that is not UTF-8 with U+FFFD for
+ * each ill-formed part, in the recovery's own text and in the library's copy failure. */
+static int check_non_utf8_paths(void)
+{
+    tr_suite* suite = NULL;
+    char out[4096];
+    size_t length = 0;
+    const char* error;
+    CHECK(tr_recover_report(out, sizeof out, &length,
+                            "capi-no-run-\xff"
+                            "A\xe2\x82") == TR_EIO);
+    error = tr_last_error();
+    CHECK(strstr(error, " capi-no-run-\xef\xbf\xbd"
+                        "A\xef\xbf\xbd") != NULL);
+    CHECK(strchr(error, '\xff') == NULL);
+
+    CHECK(tr_suite_create(&suite, "Non-UTF-8", "capi\\non utf8", NULL, 1, NULL) == TR_OK);
+    if (!suite)
+        return capi_summary();
+    CHECK(tr_suite_copy_to_log_dir(out, sizeof out, &length, suite,
+                                   "no such file \xed\xa0\x80.vif") == TR_EIO);
+    error = tr_last_error();
+    CHECK(strstr(error, "no such file \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd.vif") != NULL);
+    CHECK(strstr(error, "\xed") == NULL);
+    tr_suite_free(suite);
+    tr_cleanup();
+    return capi_summary();
+}
+
 static int check_documents_is_a_file(void)
 {
     tr_suite* suite = (tr_suite*)&suite;
@@ -266,6 +368,8 @@ int main(int argc, char** argv)
     int test = 0;
     if (argc > 1 && strcmp(argv[1], "documents-is-a-file") == 0)
         return check_documents_is_a_file();
+    if (argc > 1 && strcmp(argv[1], "non-utf8-paths") == 0)
+        return check_non_utf8_paths();
 
     check_library();
     CHECK(tr_suite_create(&suite, "Error paths", "capi\\error paths", "C", 1, "capi") == TR_OK);
@@ -281,6 +385,8 @@ int main(int argc, char** argv)
     check_failed_report();
     check_dut_replacement();
     check_recovery();
+    check_out_buffer_before_work();
+    check_error_text_quotes_paths_as_utf8();
     tr_cleanup();
     return capi_summary();
 }

@@ -4,9 +4,10 @@
 #   -DSOURCE_DIR=<repository> -DGOLDEN=<expected report>
 #   crash only: -DRECOVER=<testreport-recover> -DRECOVERED_GOLDEN=<expected recovered report>
 # The whole report is compared with the golden file after the run's own values (date
-# stamp, DATE, TIME, WORKSTATION, OPERATOR, OPERATING SYSTEM, the recovery time, source
-# paths) are replaced by placeholders; a difference is printed as a unified diff. With
-# TESTREPORT_UPDATE_GOLDEN set in the environment the golden files are rewritten instead.
+# stamp, DATE, TIME, WORKSTATION, OPERATOR, OPERATING SYSTEM, the recovery time of the
+# item and the RECOVERED row, source paths) are replaced by placeholders; a difference is
+# printed as a unified diff. With TESTREPORT_UPDATE_GOLDEN set in the environment the
+# golden files are rewritten instead.
 cmake_minimum_required(VERSION 3.20)
 
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -87,7 +88,7 @@ function(read_masked path out)
             fail("OPERATING SYSTEM row '${os}' is not uname's '${uname_s} ${uname_r} (${uname_m})'")
         endif()
     endif()
-    foreach(row WORKSTATION DATE TIME OPERATOR "OPERATING SYSTEM")
+    foreach(row WORKSTATION DATE TIME OPERATOR "OPERATING SYSTEM" RECOVERED)
         string(REPLACE " " "_" placeholder "${row}")
         string(REGEX REPLACE "<STRONG>${row}</STRONG>: [^<]*<BR>"
             "<STRONG>${row}</STRONG>: @${placeholder}@<BR>" text "${text}")

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <ios>
@@ -316,6 +317,39 @@ TEST_F(JUnitFile, TimesAreWholeSecondsAndZeroWhenUnsetOrBackwards)
     record.StopTime(At(1003) + std::chrono::milliseconds(200));
     record.Close();
     EXPECT_EQ(OnlyCase(*suite), Case("T", "3", ""));
+}
+
+// Times far apart, as the C API or a journal can give them (stored as -922337203685 s and
+// 922337203685 s): the distance in whole seconds, with no overflow on the way.
+TEST_F(JUnitFile, TimesFarApartAreTheirWholeDistance)
+{
+    constexpr long long kMin = INT64_MIN;
+    constexpr long long kMax = INT64_MAX;
+    struct Row
+    {
+        long long startTicks, stopTicks;
+        const char* time;
+    };
+    const Row rows[] = {
+        {kMin, kMax, "1844674407370"},
+        {kMin, 10000000, "922337203686"},
+        {-10000000, kMax, "922337203686"},
+        {kMax, kMin, "0"},
+        {kMin, kMin, "0"},
+        {kMax, kMax, "0"},
+    };
+    for (const Row& row : rows)
+    {
+        auto suite = m_Site.Make();
+        CTestLog& record = AddRecord(*suite, "T", true);
+        record.StartTime(ZkTimePoint(ZkTimePoint::duration(row.startTicks)));
+        record.StopTime(ZkTimePoint(ZkTimePoint::duration(row.stopTicks)));
+        record.Close();
+        const std::string text = Write(*suite);
+        EXPECT_EQ(CaseElements(text).at(0), Case("T", row.time, "")) << row.time;
+        EXPECT_NE(text.find("errors=\"0\" time=\"" + std::string(row.time) + "\">"),
+                  std::string::npos);
+    }
 }
 
 // Each status's message line comes back with its label and its text as written.

@@ -55,6 +55,9 @@ const Fields kRecordFields = {
     {"fragmentSize", "-1"},
 };
 
+// The placeholder of the time the recovery made the report.
+const std::string kRecovered = "@RECOVERED@";
+
 const std::string kPassedHeader =
     "<DIV id='test-header'><A  name='anchor_1'>Probe</A><DIV class='test-pass'>Passed</DIV></DIV>";
 
@@ -108,7 +111,8 @@ std::vector<std::string> ExpectedSummary(const Row& row)
     if (row.dutRows)
         rows += SummaryRow("TEST ID NUMBER (TID)", "TID=7") + SummaryRow("TEST-BED", "Bed");
     rows += SummaryRow("NUMBER OF TESTS", std::to_string(row.testCount)) +
-            SummaryRow("LOG NAME", kLogFileName) + SummaryRow("RESULT", "failed");
+            SummaryRow("LOG NAME", kLogFileName) + SummaryRow("RESULT", "failed") +
+            SummaryRow("RECOVERED", kRecovered);
     return testsupport::SplitLines(rows);
 }
 
@@ -123,13 +127,14 @@ std::vector<std::string> Lines(const fs::path& file)
     return lines;
 }
 
-// The summary rows, the values that only the recovery's run knows as their placeholders.
-std::vector<std::string> Summary(const std::vector<std::string>& lines)
+// The summary rows, the values that only the recovery's run knows as their placeholders
+// (a journal without the run's head rows shows the recovery's); with `recoveryOnly` only the
+// RECOVERED row's.
+std::vector<std::string> Summary(const std::vector<std::string>& lines, bool recoveryOnly = false)
 {
     const std::pair<std::string, std::string> runValues[] = {
-        {"WORKSTATION", suitetest::kWorkstation},
-        {"DATE", suitetest::kDate},
-        {"TIME", suitetest::kTime},
+        {"RECOVERED", kRecovered},          {"WORKSTATION", suitetest::kWorkstation},
+        {"DATE", suitetest::kDate},         {"TIME", suitetest::kTime},
         {"OPERATOR", suitetest::kOperator},
     };
     std::vector<std::string> rows;
@@ -140,6 +145,8 @@ std::vector<std::string> Summary(const std::vector<std::string>& lines)
         std::string row = line;
         for (const auto& [label, placeholder] : runValues)
         {
+            if (recoveryOnly && label != "RECOVERED")
+                break;
             const std::string opening = "\t<DIV><STRONG>" + label + "</STRONG>: ";
             if (row.rfind(opening, 0) == 0)
                 row = opening + placeholder + "<BR></DIV>";
@@ -209,4 +216,91 @@ TEST(JournalFormat, EachVersionAndEveryMissingOrUnknownFieldIsReadAsItSays)
                                        return line.find("Recovered-Journal") != std::string::npos;
                                    }));
     }
+}
+
+// The head rows that name the run are the run's, as its journal keeps them (texts escaped as
+// every journal text is); a journal of an older writer, without them, gives this process's,
+// as an ordinary report made now shows them. Either way the summary says when the report
+// was recovered, as the "Recovered" item does.
+TEST(JournalFormat, TheHeadRowsThatNameTheRunComeFromItsJournal)
+{
+    SuiteSite site;
+    TempDir dead;
+    auto suite = site.Make("Run head", "Rig");
+    suite->AddTestLog("Head name");
+    suite->CurrentTestLog()->GenerateTempHeader();
+    suite->CurrentTestLog()->Write(TS_INFO, "one");
+    suite->CurrentTestLog()->Close();
+    const fs::path from(suite->GetLogDirectoryName());
+    const auto deadCopy = [&](const std::string& name, const Row& row)
+    {
+        const fs::path copy = dead.path() / name / from.filename();
+        fs::create_directories(copy.parent_path());
+        fs::copy(from, copy, fs::copy_options::recursive);
+        std::ofstream(copy / "temp" / "run.journal", std::ios::binary | std::ios::trunc)
+            << Journal(row);
+        return copy;
+    };
+    const Row kept = {"kept",
+                      2,
+                      "",
+                      "",
+                      "workstation=Bench\\tPC 7\toperator=Ana \\\\ B\trunDate=Friday, May 17, "
+                      "2024\trunTime=02:03:09 PM",
+                      false,
+                      true,
+                      "Hub\tA",
+                      true,
+                      1,
+                      kPassedHeader};
+    const Row older = {"older", 2, "", "", "", false, true, "Hub\tA", true, 1, kPassedHeader};
+    const fs::path keptCopy = deadCopy("kept", kept);
+    const fs::path olderCopy = deadCopy("older", older);
+    suite->CreateReportFile();
+    const std::vector<std::string> ordinary = Lines(suitetest::ReportPath(*suite));
+
+    const auto recoveredItem = [](const std::vector<std::string>& lines)
+    {
+        const std::string opening = "\t<META name='Recovered' content='";
+        for (const std::string& line : lines)
+        {
+            if (line.rfind(opening, 0) == 0)
+                return line.substr(opening.size(), line.size() - opening.size() - 4);
+        }
+        return std::string("(no Recovered item)");
+    };
+    const auto row = [](const std::vector<std::string>& lines, const std::string& label)
+    {
+        const std::string opening = "\t<DIV><STRONG>" + label + "</STRONG>: ";
+        for (const std::string& line : lines)
+        {
+            if (line.rfind(opening, 0) == 0)
+                return line;
+        }
+        return "(no " + label + " row)";
+    };
+
+    const std::vector<std::string> keptLines =
+        Lines(CTestSuiteLog::RecoverReport(keptCopy.string().c_str()));
+    const std::vector<std::string> expected = testsupport::SplitLines(
+        SummaryRow("APPLICATION", "Rig", true) + SummaryRow("TEST SUITE", "Hub\tA") +
+        SummaryRow("OPERATING SYSTEM", "OS 2") + SummaryRow("WORKSTATION", "Bench\tPC 7") +
+        SummaryRow("DATE", "Friday, May 17, 2024") + SummaryRow("TIME", "02:03:09 PM") +
+        SummaryRow("OPERATOR", "Ana \\ B") + SummaryRow("TEST ID NUMBER (TID)", "TID=7") +
+        SummaryRow("TEST-BED", "Bed") + SummaryRow("NUMBER OF TESTS", "1") +
+        SummaryRow("LOG NAME", kLogFileName) + SummaryRow("RESULT", "failed") +
+        SummaryRow("RECOVERED", kRecovered));
+    EXPECT_EQ(expected, Summary(keptLines, true));
+    EXPECT_EQ(SummaryRow("RECOVERED", recoveredItem(keptLines)),
+              row(keptLines, "RECOVERED") + "\n");
+
+    const std::vector<std::string> olderLines =
+        Lines(CTestSuiteLog::RecoverReport(olderCopy.string().c_str()));
+    EXPECT_EQ(ExpectedSummary(older), Summary(olderLines));
+    EXPECT_EQ(row(ordinary, "WORKSTATION"), row(olderLines, "WORKSTATION"));
+    EXPECT_EQ(row(ordinary, "OPERATOR"), row(olderLines, "OPERATOR"));
+    EXPECT_EQ(SummaryRow("RECOVERED", recoveredItem(olderLines)),
+              row(olderLines, "RECOVERED") + "\n");
+    // An ordinary report says nothing of a recovery.
+    EXPECT_EQ("(no RECOVERED row)", row(ordinary, "RECOVERED"));
 }

@@ -68,6 +68,26 @@ fs::path DeadCopy(const CTestSuiteLog& suite, const TempDir& into)
     return to;
 }
 
+// The value of a field of the journal's last suite line, as it stands there.
+std::string JournalField(const fs::path& logDirectory, const std::string& name)
+{
+    std::string value = "(no " + name + " field)";
+    for (const std::string& line :
+         testsupport::SplitLines(testsupport::ReadFileBytes(logDirectory / "temp" / "run.journal")))
+    {
+        if (line.rfind("suite\t", 0) != 0)
+            continue;
+        const std::string opening = "\t" + name + "=";
+        const std::size_t at = line.find(opening);
+        if (at != std::string::npos)
+        {
+            const std::size_t start = at + opening.size();
+            value = line.substr(start, line.find('\t', start) - start);
+        }
+    }
+    return value;
+}
+
 void Append(const fs::path& file, const std::string& bytes)
 {
     std::ofstream out(file, std::ios::out | std::ios::app | std::ios::binary);
@@ -165,11 +185,19 @@ TEST(RecoverReport, AFinishedRunWhoseReportIsDeletedRecoversToTheSameBytes)
         EXPECT_EQ(testsupport::SplitLines(junit), junitLines);
         std::vector<std::string> recovered = Lines(report);
         // The recovered report adds its "Recovered" item (a META line, and a line of the
-        // visible block); DATE and TIME are those of the recovery.
+        // visible block) and its RECOVERED summary row; DATE and TIME are those the run
+        // noted in its journal when it started, the original's those of its report.
         const auto isRecoveredItem = [](const std::string& line)
-        { return line.find("name='Recovered' content='") != std::string::npos; };
-        EXPECT_EQ(extended ? 2 : 1,
+        {
+            return line.find("name='Recovered' content='") != std::string::npos ||
+                   line.rfind("\t<DIV><STRONG>RECOVERED</STRONG>: ", 0) == 0;
+        };
+        EXPECT_EQ(extended ? 3 : 2,
                   std::count_if(recovered.begin(), recovered.end(), isRecoveredItem));
+        EXPECT_EQ(JournalField(logDirectory, "runDate"), Row(recovered, "DATE"));
+        EXPECT_EQ(JournalField(logDirectory, "runTime"), Row(recovered, "TIME"));
+        EXPECT_EQ(Row(original, "WORKSTATION"), JournalField(logDirectory, "workstation"));
+        EXPECT_EQ(Row(original, "OPERATOR"), JournalField(logDirectory, "operator"));
         recovered.erase(std::remove_if(recovered.begin(), recovered.end(), isRecoveredItem),
                         recovered.end());
         ASSERT_EQ(original.size(), recovered.size());

@@ -197,6 +197,40 @@ TEST(TestLogRecord, DurationIsTheTruncatedDifferenceOfWholeSeconds)
     }
 }
 
+// Times far apart, as the C API or a journal can give them: the difference of the ticks does
+// not fit in 64 signed bits, the duration is still the low 32 bits of the exact seconds.
+TEST(TestLogRecord, DurationOfExtremeTimesKeepsTheLowBitsOfTheExactDifference)
+{
+    constexpr std::int64_t kMin = INT64_MIN;
+    constexpr std::int64_t kMax = INT64_MAX;
+    // Stored as -922337203685 s and 922337203685 s.
+    const struct
+    {
+        const char* what;
+        std::int64_t startTicks;
+        std::optional<std::int64_t> stopTicks;
+        std::uint32_t duration;
+    } cases[] = {
+        {"min to max: 1844674407370 s", kMin, kMax, 2133437386u},
+        {"max to min: -1844674407370 s", kMax, kMin, 2161529910u},
+        {"max, stop never set", kMax, std::nullopt, 1080764955u},
+        {"min, stop never set", kMin, std::nullopt, 3214202341u},
+        {"min to 0 s", kMin, 0, 3214202341u},
+        {"min to min", kMin, kMin, 0u},
+        {"max to max", kMax, kMax, 0u},
+        {"-1 s to max", -kTicksPerSecond, kMax, 3214202342u},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CTestLog log("T", "p", 1);
+        log.StartTime(Ticks(c.startTicks));
+        if (c.stopTicks)
+            log.StopTime(Ticks(*c.stopTicks));
+        EXPECT_EQ(log.GetTestDuration(), c.duration);
+    }
+}
+
 TEST(TestLogRecord, ResetZeroesCountersAndTimesButKeepsEverythingElse)
 {
     FragmentFolder folder;
