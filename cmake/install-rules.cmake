@@ -59,7 +59,8 @@ endif()
 
 # The Python package (ctypes binding and pytest plugin) where Debian's python3 looks for it:
 # <prefix>/lib/python3/dist-packages/testreport, with the native libraries beside the
-# module (their $ORIGIN run path finds each other there) and a dist-info folder.
+# module (their $ORIGIN run path finds each other there) and a dist-info folder that
+# registers the pytest plugin.
 # scripts/python-wheel.sh makes the wheel from this tree.
 set(TESTREPORT_PYTHON_DIR "lib/python3/dist-packages")
 set(_testreport_python_build "${PROJECT_BINARY_DIR}/python")
@@ -69,6 +70,8 @@ set(_testreport_dist_info "${_testreport_python_build}/testreport-${PROJECT_VERS
 file(WRITE "${_testreport_dist_info}/METADATA"
     "Metadata-Version: 2.1\nName: testreport\nVersion: ${PROJECT_VERSION}\n"
     "Summary: ${PROJECT_DESCRIPTION}\n")
+file(WRITE "${_testreport_dist_info}/entry_points.txt"
+    "[pytest11]\ntestreport = testreport.pytest_plugin\n")
 file(WRITE "${_testreport_dist_info}/top_level.txt" "testreport\n")
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/bindings/python/testreport/"
     DESTINATION "${TESTREPORT_PYTHON_DIR}/testreport"

@@ -1,7 +1,7 @@
 """The Python package as a user gets it: the wheel built from this build tree, installed
 into a fresh venv and imported from a folder outside the source tree with no environment
-variable naming the library; the binding's unittest tests run against it there, and
-mypy --strict checks the installed package.
+variable naming the library; the binding's unittest tests run against it there, and the
+pytest plugin runs over a sample of every outcome (check_plugin.py).
 
     check_wheel.py SOURCE_DIR BUILD_DIR WORK_DIR
     check_wheel.py --windows SOURCE_DIR BUILD_DIR WORK_DIR
@@ -18,11 +18,12 @@ import subprocess
 import sys
 import zipfile
 
+import check_plugin
+
 PYTHON = "/usr/bin/python3"
 
 
-class Failed(Exception):
-    pass
+Failed = check_plugin.Failed
 
 
 def run(command, cwd, env=None):
@@ -64,10 +65,12 @@ def build_wheel(source, build, work, version, platform):
     wheel = output.strip().splitlines()[-1].split("Wheel: ", 1)[1]
     names = sorted(zipfile.ZipFile(wheel).namelist())
     expected = sorted(["testreport/__init__.py", "testreport/_loader.py",
-                       "testreport/_version.py", "testreport/py.typed"] +
+                       "testreport/_version.py", "testreport/pytest_plugin.py",
+                       "testreport/py.typed"] +
                       ["testreport/" + name for name in platform[1]] +
                       ["testreport-%s.dist-info/%s" % (version, name)
-                       for name in ("METADATA", "WHEEL", "top_level.txt", "RECORD")])
+                       for name in ("METADATA", "WHEEL", "top_level.txt", "RECORD",
+                                    "entry_points.txt")])
     # The version and the platform tag, as pip reads them from the file name.
     if os.path.basename(wheel) != "testreport-%s-py3-none-%s.whl" % (version, platform[0]):
         raise Failed("the wheel is named %s" % os.path.basename(wheel))
@@ -109,8 +112,7 @@ def main():
         raise Failed("the version is %r" % where[2])
     run([python, "-m", "unittest", "discover", "-v", "-s",
          os.path.join(source, "bindings", "python", "tests")], cwd=outside, env=env)
-    run([PYTHON, "-m", "mypy", "--strict", "--no-incremental", "--python-executable", python,
-         "-p", "testreport"], cwd=outside, env=env)
+    check_plugin.check(python, source, os.path.join(work, "plugin"), env)
 
 
 if __name__ == "__main__":
