@@ -1,7 +1,8 @@
 """The Python package as a user gets it: the wheel built from this build tree, installed
 into a fresh venv and imported from a folder outside the source tree with no environment
 variable naming the library; the binding's unittest tests run against it there, and the
-pytest plugin runs over a sample of every outcome (check_plugin.py).
+pytest plugin runs over a sample of every outcome (check_plugin.py); the package that
+cmake --install puts under <prefix>/lib/python3/dist-packages works too.
 
     check_wheel.py SOURCE_DIR BUILD_DIR WORK_DIR
     check_wheel.py --windows SOURCE_DIR BUILD_DIR WORK_DIR
@@ -26,12 +27,13 @@ PYTHON = "/usr/bin/python3"
 Failed = check_plugin.Failed
 
 
-def run(command, cwd, env=None):
-    """Runs a command, its output shown; a non-zero exit is a failure."""
+def run(command, cwd, env=None, quiet=False):
+    """Runs a command, its output shown unless quiet; a non-zero exit is a failure."""
     print("+", " ".join(command), flush=True)
     result = subprocess.run(command, cwd=cwd, env=env, stdout=subprocess.PIPE,
                             stderr=subprocess.STDOUT, text=True)
-    print(result.stdout, end="", flush=True)
+    if not quiet or result.returncode != 0:
+        print(result.stdout, end="", flush=True)
     if result.returncode != 0:
         raise Failed("%s exited with %d" % (command[0], result.returncode))
     return result.stdout
@@ -113,6 +115,22 @@ def main():
     run([python, "-m", "unittest", "discover", "-v", "-s",
          os.path.join(source, "bindings", "python", "tests")], cwd=outside, env=env)
     check_plugin.check(python, source, os.path.join(work, "plugin"), env)
+    check_installed_tree(build, outside, env)
+
+
+def check_installed_tree(build, outside, env):
+    """cmake --install's package (python-wheel.sh installed the tree into its stage): Debian's
+    Python imports it with its libraries and finds the pytest plugin by its entry point."""
+    packages = os.path.join(build, "python", "wheel-stage", "prefix", "lib", "python3",
+                            "dist-packages")
+    env = dict(env, PYTHONPATH=packages)
+    where = run([PYTHON, "-c", "import testreport; print(testreport._lib._name)"],
+                cwd=outside, env=env).strip()
+    if os.path.dirname(where) != os.path.join(packages, "testreport"):
+        raise Failed("the installed package loaded %s" % where)
+    if "--testreport-junit" not in run([PYTHON, "-m", "pytest", "--help"], cwd=outside,
+                                       env=env, quiet=True):
+        raise Failed("pytest does not know the installed plugin")
 
 
 if __name__ == "__main__":
