@@ -3,6 +3,9 @@ with pytest-xdist's -n 4: per node id, the verdict in our report (its badge) and
 JUnit file equals pytest's own --junitxml; every test is in the one report once; chosen
 records hold exactly the expected message lines.
 
+The one-process report is also compared whole with pytest_sample_report.html, with
+placeholders for what depends on the machine and the moment.
+
 A skipped or xfailed test is a record that is no actual test, "<node id> (skipped)" without
 a badge, and is no case of our JUnit file: the library has no skipped verdict, so for those
 tests the check compares only that they are shown as skipped.
@@ -83,6 +86,27 @@ def report_records(path):
     return result
 
 
+def masked_report(source, path):
+    """The report's text with placeholders for the style sheet, the date stamp, the rows
+    of the machine and the moment, and object addresses in failure texts."""
+    with open(os.path.join(source, "tests", "golden", "report-style-sheet.html"),
+              encoding="utf-8") as sheet:
+        style_sheet = sheet.read()
+    with open(path, encoding="utf-8") as report:
+        text = report.read()
+    if style_sheet not in text:
+        raise Failed("the report has no style sheet")
+    text = text.replace(style_sheet, "@STYLE_SHEET@\n")
+    text = re.sub(r"\d{4}-\d\d-\d\d \d\d-\d\d-\d\d", "@DATE_STAMP@", text)
+    for row in ("OPERATING SYSTEM", "WORKSTATION", "DATE", "TIME", "OPERATOR"):
+        text, count = re.subn(r"<STRONG>%s</STRONG>: [^<]*<BR>" % row,
+                              "<STRONG>%s</STRONG>: @%s@<BR>" % (row, row.replace(" ", "_")),
+                              text)
+        if count != 1:
+            raise Failed("the report has %d %s rows" % (count, row))
+    return re.sub(r" at 0x[0-9a-f]+&gt;", " at @ADDRESS@&gt;", text)
+
+
 def run_sample(python, source, work, env, name, extra):
     """Runs pytest over the sample in a folder of its own; returns our report's records,
     our JUnit verdicts and pytest's own."""
@@ -109,6 +133,12 @@ def run_sample(python, source, work, env, name, extra):
                os.walk(os.path.join(folder, "home")) for file in files if file.endswith(".html")]
     if len(summary) != 1 or reports != summary:
         raise Failed("%s: the summary names %s, the run wrote %s" % (name, summary, reports))
+    if not extra:
+        with open(os.path.join(source, "tests", "python", "pytest_sample_report.html"),
+                  encoding="utf-8") as golden:
+            expected = golden.read()
+        if masked_report(source, summary[0]) != expected:
+            raise Failed("%s: the report differs from pytest_sample_report.html" % name)
     return (report_records(summary[0]), junit_verdicts(os.path.join(folder, "ours.xml"), False),
             junit_verdicts(os.path.join(folder, "theirs.xml"), True))
 
