@@ -80,3 +80,30 @@ install(FILES "${PROJECT_BINARY_DIR}/testreport.pc"
 if(WIN32 AND MINGW)
     include("${CMAKE_CURRENT_LIST_DIR}/mingw-runtime.cmake")
 endif()
+
+# The Python package (ctypes binding and pytest plugin) where Debian's python3 looks for it:
+# <prefix>/lib/python3/dist-packages/testreport, with the native libraries beside the
+# module (their $ORIGIN run path finds each other there) and a dist-info folder that
+# registers the pytest plugin.
+# scripts/python-wheel.sh makes the wheel from this tree.
+set(TESTREPORT_PYTHON_DIR "lib/python3/dist-packages")
+set(_testreport_python_build "${PROJECT_BINARY_DIR}/python")
+configure_file("${PROJECT_SOURCE_DIR}/bindings/python/testreport/_version.py.in"
+    "${_testreport_python_build}/_version.py" @ONLY)
+set(_testreport_dist_info "${_testreport_python_build}/testreport-${PROJECT_VERSION}.dist-info")
+file(WRITE "${_testreport_dist_info}/METADATA"
+    "Metadata-Version: 2.1\nName: testreport\nVersion: ${PROJECT_VERSION}\n"
+    "Summary: ${PROJECT_DESCRIPTION}\n")
+file(WRITE "${_testreport_dist_info}/entry_points.txt"
+    "[pytest11]\ntestreport = testreport.pytest_plugin\n")
+file(WRITE "${_testreport_dist_info}/top_level.txt" "testreport\n")
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/bindings/python/testreport/"
+    DESTINATION "${TESTREPORT_PYTHON_DIR}/testreport"
+    FILES_MATCHING PATTERN "*.py" PATTERN "py.typed" PATTERN "__pycache__" EXCLUDE)
+install(FILES "${_testreport_python_build}/_version.py"
+    DESTINATION "${TESTREPORT_PYTHON_DIR}/testreport")
+install(DIRECTORY "${_testreport_dist_info}" DESTINATION "${TESTREPORT_PYTHON_DIR}")
+if(NOT WIN32)
+    install(TARGETS testreport baseutil
+        LIBRARY DESTINATION "${TESTREPORT_PYTHON_DIR}/testreport" NAMELINK_SKIP)
+endif()

@@ -12,21 +12,42 @@
         suite.create_report()
         print(suite.report_path)
 
-Every failure raises TestReportError with the library's code and text. The library is
-found through the TESTREPORT_LIBRARY environment variable (a path), else by its platform
-name on the loader's search path.
+Every failure raises TestReportError with the library's code and text. The native library
+is the TESTREPORT_LIBRARY environment variable's file when it is set (an override), else
+the one installed beside this package, else the one the loader finds by its platform name.
+The pytest plugin is testreport.pytest_plugin (pytest --testreport).
 """
 
 import ctypes
-import ctypes.util
 import enum
+import importlib
 import os
-import sys
+from types import TracebackType
+from typing import Any, Callable, Literal, Optional, Set, Tuple, Type, Union
+
+from testreport._loader import VERSION_MAJOR, load_library
+
+
+
+def _package_version() -> str:
+    # _version.py is written by the build from the project's one version number.
+    try:
+        return str(importlib.import_module("testreport._version").__version__)
+    except ImportError:  # a source tree that no build has configured
+        return "0+unknown"
+
+
+#: The package's version: the project's version, as the build wrote it.
+__version__ = _package_version()
 
 __all__ = ["Status", "TestReportError", "Suite", "Test", "now", "library_version",
-           "stem_directory", "cleanup", "is_passing_status", "recover_report", "os_text"]
+           "stem_directory", "cleanup", "is_passing_status", "recover_report", "os_text",
+           "Text", "PathText", "__version__"]
 
-VERSION_MAJOR = 1
+#: A text argument: str (sent as UTF-8) or bytes (sent unchanged).
+Text = Union[str, bytes]
+#: A path argument: a text or an os.PathLike.
+PathText = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
 OK = 0
 EINVAL = -1
@@ -53,27 +74,16 @@ class Status(enum.IntFlag):
 class TestReportError(Exception):
     """A failed call of the library: `code` is the TR_E* result, `text` the reason."""
 
-    def __init__(self, code, text):
+    def __init__(self, code: int, text: str) -> None:
         super().__init__(code, text)
         self.code = code
         self.text = text
 
-    def __str__(self):
+    def __str__(self) -> str:
         return "%s (code %d)" % (self.text, self.code)
 
 
-def _library_path():
-    path = os.environ.get("TESTREPORT_LIBRARY")
-    if path:
-        return path
-    if sys.platform == "win32":
-        return "testreport.dll"
-    if sys.platform == "darwin":
-        return "libtestreport.dylib"
-    return ctypes.util.find_library("testreport") or "libtestreport.so.%d" % VERSION_MAJOR
-
-
-_lib = ctypes.CDLL(_library_path())
+_lib: ctypes.CDLL = load_library()
 
 _c_int_p = ctypes.POINTER(ctypes.c_int)
 _c_uint32_p = ctypes.POINTER(ctypes.c_uint32)
@@ -83,16 +93,16 @@ _text = ctypes.c_char_p
 _buffer = (ctypes.c_char_p, ctypes.c_size_t, _c_size_t_p)
 
 
-def _check(result, function, arguments):
+def _check(result: int, function: Any, arguments: Any) -> int:
     if result < 0:
         raise TestReportError(result, _lib.tr_last_error().decode("utf-8", "replace"))
     return result
 
 
-_declared = set()
+_declared: Set[str] = set()
 
 
-def _declare(name, restype, *argtypes, checked=True):
+def _declare(name: str, restype: Any, *argtypes: Any, checked: bool = True) -> Any:
     _declared.add(name)
     function = getattr(_lib, name)
     function.restype = restype
@@ -159,7 +169,7 @@ if _lib.tr_version() // 1000000 != VERSION_MAJOR:
                       % (VERSION_MAJOR, _lib.tr_version()))
 
 
-def _in(text):
+def _in(text: Optional[Text]) -> Optional[bytes]:
     """A text argument as UTF-8 bytes (None stays None; bytes pass unchanged)."""
     if text is None:
         return None
@@ -169,7 +179,11 @@ def _in(text):
     return data
 
 
-def _out(function, *arguments):
+def _path(path: PathText) -> Optional[bytes]:
+    return _in(os.fspath(path))
+
+
+def _out(function: Callable[..., int], *arguments: Any) -> str:
     """A text result by the buffer rule: one call with room for most texts, another with
     the full length when it did not fit (a copy is then made twice: it replaces itself)."""
     capacity = 512
@@ -183,49 +197,50 @@ def _out(function, *arguments):
         capacity = length.value + 1
 
 
-def _int_out(function, *arguments):
+def _int_out(function: Callable[..., int], *arguments: Any) -> int:
     value = ctypes.c_int(0)
     function(ctypes.byref(value), *arguments)
     return value.value
 
 
-def _uint32_out(function, *arguments):
+def _uint32_out(function: Callable[..., int], *arguments: Any) -> int:
     value = ctypes.c_uint32(0)
     function(ctypes.byref(value), *arguments)
     return value.value
 
 
-def library_version():
+def library_version() -> int:
     """The loaded library's version number (major * 1000000 + minor * 1000 + patch)."""
-    return _lib.tr_version()
+    return int(_lib.tr_version())
 
 
-def now():
+def now() -> int:
     """The present time in 100-nanosecond ticks since the Unix epoch."""
-    return _lib.tr_now()
+    return int(_lib.tr_now())
 
 
-def is_passing_status(status):
+def is_passing_status(status: int) -> bool:
+    """True when a status passes: exactly WARNING, or PASS or INFO without ABORT and FAIL."""
     return bool(_lib.tr_is_passing_status(int(status)))
 
 
-def os_text():
-    """The running system's name, version and machine, for Suite.os_version."""
+def os_text() -> str:
+    """The running system's name, version and machine, for Suite.set_os_version."""
     return _out(_lib.tr_os_text)
 
 
-def stem_directory():
+def stem_directory() -> str:
     """The process-wide report folder; "" until a suite was created."""
     return _out(_lib.tr_stem_directory)
 
 
-def recover_report(log_directory):
+def recover_report(log_directory: PathText) -> str:
     """Rebuilds the report of a run that died before its report was complete and returns
     the report's path; a finished report is left alone."""
-    return _out(_lib.tr_recover_report, _in(os.fspath(log_directory)))
+    return _out(_lib.tr_recover_report, _path(log_directory))
 
 
-def cleanup():
+def cleanup() -> None:
     """Forgets the stem directory; call when no suite is used any more."""
     _lib.tr_cleanup()
 
@@ -233,104 +248,128 @@ def cleanup():
 class Test:
     """One record of a suite, named by its 1-based index."""
 
-    def __init__(self, suite, index):
+    def __init__(self, suite: "Suite", index: int) -> None:
         self._suite = suite
+        #: The record's 1-based position in its suite.
         self.index = index
 
-    def _args(self):
+    def _args(self) -> Tuple[ctypes.c_void_p, int]:
         return (self._suite._live_handle(), self.index)
 
-    def generate_temp_header(self):
+    def generate_temp_header(self) -> None:
+        """Appends the fragment head; call once before the first write."""
         _lib.tr_test_generate_temp_header(*self._args())
 
-    def write(self, status, message, style=None):
+    def write(self, status: int, message: Text, style: Optional[Text] = None) -> None:
+        """Appends one message line and flushes it; the counters are not changed."""
         _lib.tr_test_write(*self._args(), int(status), _in(message), _in(style))
 
-    def open(self):
+    def open(self) -> None:
+        """Opens the record's fragment file again (for appending)."""
         _lib.tr_test_open(*self._args())
 
-    def close(self):
+    def close(self) -> None:
+        """Closes the record's fragment file."""
         _lib.tr_test_close(*self._args())
 
     @property
-    def is_open(self):
+    def is_open(self) -> bool:
+        """Whether the fragment file is open."""
         return bool(_int_out(_lib.tr_test_is_open, *self._args()))
 
     @property
-    def name(self):
+    def name(self) -> str:
+        """The record's name as the report shows it."""
         return _out(_lib.tr_test_name, *self._args())
 
     @name.setter
-    def name(self, value):
+    def name(self, value: Text) -> None:
         _lib.tr_test_set_name(*self._args(), _in(value))
 
     @property
-    def file_name(self):
+    def file_name(self) -> str:
+        """The fragment file's path."""
         return _out(_lib.tr_test_file_name, *self._args())
 
     @property
-    def anchor(self):
+    def anchor(self) -> str:
+        """The record's anchor in the report."""
         return _out(_lib.tr_test_anchor, *self._args())
 
     @property
-    def status(self):
+    def status(self) -> Status:
+        """The record's status (set by the application)."""
         return Status(_uint32_out(_lib.tr_test_status, *self._args()))
 
     @status.setter
-    def status(self, value):
+    def status(self, value: int) -> None:
         _lib.tr_test_set_status(*self._args(), int(value))
 
     @property
-    def actual(self):
+    def actual(self) -> bool:
+        """Whether the record is an actual test (counted, with a verdict) or a section."""
         return bool(_int_out(_lib.tr_test_is_actual_test, *self._args()))
 
     @actual.setter
-    def actual(self, value):
+    def actual(self, value: bool) -> None:
         _lib.tr_test_set_actual_test(*self._args(), 1 if value else 0)
 
     @property
-    def aborted_by_user(self):
+    def aborted_by_user(self) -> bool:
+        """Whether the record was aborted by the user."""
         return bool(_int_out(_lib.tr_test_is_aborted_by_user, *self._args()))
 
-    def set_aborted_by_user(self):
+    def set_aborted_by_user(self) -> None:
+        """Marks the record as aborted by the user."""
         _lib.tr_test_set_aborted_by_user(*self._args())
 
     @property
-    def points_to_failed_test(self):
+    def points_to_failed_test(self) -> bool:
+        """Whether the report's failed-test link points at this record."""
         return bool(_int_out(_lib.tr_test_points_to_failed_test, *self._args()))
 
-    def incr_aborts(self):
+    def incr_aborts(self) -> None:
+        """Counts one abort message."""
         _lib.tr_test_incr_aborts(*self._args())
 
-    def incr_failures(self):
+    def incr_failures(self) -> None:
+        """Counts one failure message."""
         _lib.tr_test_incr_failures(*self._args())
 
-    def incr_warnings(self):
+    def incr_warnings(self) -> None:
+        """Counts one warning message."""
         _lib.tr_test_incr_warnings(*self._args())
 
-    def incr_info(self):
+    def incr_info(self) -> None:
+        """Counts one info message."""
         _lib.tr_test_incr_info(*self._args())
 
-    def incr_unknowns(self):
+    def incr_unknowns(self) -> None:
+        """Counts one message of unknown status."""
         _lib.tr_test_incr_unknowns(*self._args())
 
     @property
-    def counts(self):
+    def counts(self) -> Tuple[int, int, int, int, int]:
         """(aborts, failures, warnings, infos, unknowns)"""
-        return tuple(_uint32_out(getattr(_lib, "tr_test_%s_count" % kind), *self._args())
-                     for kind in ("abort", "failure", "warning", "info", "unknown"))
+        aborts, failures, warnings, infos, unknowns = (
+            _uint32_out(getattr(_lib, "tr_test_%s_count" % kind), *self._args())
+            for kind in ("abort", "failure", "warning", "info", "unknown"))
+        return (aborts, failures, warnings, infos, unknowns)
 
-    def reset(self):
+    def reset(self) -> None:
+        """Clears the counters and the status."""
         _lib.tr_test_reset(*self._args())
 
-    def start(self, ticks=None):
+    def start(self, ticks: Optional[int] = None) -> None:
+        """Sets the start time (ticks, see now()); the present time by default."""
         _lib.tr_test_set_start_time(*self._args(), now() if ticks is None else ticks)
 
-    def stop(self, ticks=None):
+    def stop(self, ticks: Optional[int] = None) -> None:
+        """Sets the stop time (ticks, see now()); the present time by default."""
         _lib.tr_test_set_stop_time(*self._args(), now() if ticks is None else ticks)
 
     @property
-    def duration(self):
+    def duration(self) -> int:
         """Seconds from start to stop."""
         return _uint32_out(_lib.tr_test_duration, *self._args())
 
@@ -338,70 +377,82 @@ class Test:
 class Suite:
     """A suite log; use it as a context manager (or call close) to release it."""
 
-    def __init__(self, log_name, sub_path, folder_name=None, has_tests_to_run=True,
-                 app_name=None):
+    def __init__(self, log_name: Text, sub_path: Text, folder_name: Optional[Text] = None,
+                 has_tests_to_run: bool = True, app_name: Optional[Text] = None) -> None:
         handle = _handle()
+        self._handle: Optional[ctypes.c_void_p] = None
         _lib.tr_suite_create(ctypes.byref(handle), _in(log_name), _in(sub_path),
                              _in(folder_name), 1 if has_tests_to_run else 0, _in(app_name))
         self._handle = handle
 
-    def __enter__(self):
+    def __enter__(self) -> "Suite":
         return self
 
-    def __exit__(self, *exception):
+    def __exit__(self, kind: Optional[Type[BaseException]], value: Optional[BaseException],
+                 traceback: Optional[TracebackType]) -> Literal[False]:
         self.close()
         return False
 
-    def __del__(self):
+    def __del__(self) -> None:
         try:
             self.close()
         except Exception:  # at interpreter shutdown the module may be half torn down
             pass
 
-    def close(self):
+    def close(self) -> None:
         """Closes fragment files still open and releases the suite; deletes no file."""
         handle, self._handle = getattr(self, "_handle", None), None
         if handle is not None and handle.value:
             _lib.tr_suite_free(handle)
 
-    def _live_handle(self):
+    def _live_handle(self) -> ctypes.c_void_p:
         if self._handle is None:
             raise ValueError("the suite is closed")
         return self._handle
 
     # Names and locations
     @property
-    def log_directory(self):
+    def log_directory(self) -> str:
+        """The run's log directory."""
         return _out(_lib.tr_suite_log_directory, self._live_handle())
 
     @property
-    def log_file_name(self):
+    def log_file_name(self) -> str:
+        """The report's file name."""
         return _out(_lib.tr_suite_log_file_name, self._live_handle())
 
     @property
-    def log_file_name_stem(self):
+    def log_file_name_stem(self) -> str:
+        """The report's file name without the date stamp and extension."""
         return _out(_lib.tr_suite_log_file_name_stem, self._live_handle())
 
     @property
-    def log_file_name_date_stamp(self):
+    def log_file_name_date_stamp(self) -> str:
+        """The date stamp of the report's file name."""
         return _out(_lib.tr_suite_log_file_name_date_stamp, self._live_handle())
 
     @property
-    def report_path(self):
+    def report_path(self) -> str:
+        """The full path of the report file that create_report writes."""
         return _out(_lib.tr_suite_report_path, self._live_handle())
 
     # What the report head shows
-    def set_suite_name(self, name):
+    def set_suite_name(self, name: Optional[Text]) -> None:
+        """The suite name of the report head (None clears it)."""
         _lib.tr_suite_set_suite_name(self._live_handle(), _in(name))
 
-    def set_os_version(self, text):
+    def set_os_version(self, text: Optional[Text]) -> None:
+        """The operating system row of the report head (see os_text())."""
         _lib.tr_suite_set_os_version(self._live_handle(), _in(text))
 
-    def add_meta(self, name, content):
+    def add_meta(self, name: Text, content: Text) -> None:
+        """Appends one metadata item to the report head."""
         _lib.tr_suite_add_meta(self._live_handle(), _in(name), _in(content))
 
-    def set_dut_info(self, tid=None, room_number=None, test_bed=None, comments=None,
-                     exists=True):
+    def set_dut_info(self, tid: Optional[Text] = None, room_number: Optional[Text] = None,
+                     test_bed: Optional[Text] = None, comments: Optional[Text] = None,
+                     exists: bool = True) -> None:
+        """The device-under-test rows of the report head."""
         handle = self._live_handle()
         _lib.tr_suite_set_dut_info_exists(handle, 1 if exists else 0)
         _lib.tr_suite_set_dut_tid(handle, _in(tid))
@@ -409,85 +460,99 @@ class Suite:
         _lib.tr_suite_set_dut_test_bed(handle, _in(test_bed))
         _lib.tr_suite_set_dut_comments(handle, _in(comments))
 
-    def set_release_build(self, release_build):
+    def set_release_build(self, release_build: bool) -> None:
+        """Whether the tested software is a release build."""
         _lib.tr_suite_set_release_build(self._live_handle(), 1 if release_build else 0)
 
     # Records, statistics and flags
-    def add_test(self, name):
+    def add_test(self, name: Optional[Text]) -> Test:
         """Appends a record, opens its fragment file and returns it."""
         index = ctypes.c_int(0)
         _lib.tr_suite_add_test(ctypes.byref(index), self._live_handle(), _in(name))
         return Test(self, index.value)
 
-    def test(self, index):
+    def test(self, index: int) -> Test:
         """The record at a 1-based index (checked when it is used)."""
         return Test(self, index)
 
     @property
-    def record_count(self):
+    def record_count(self) -> int:
+        """All records, actual tests or not."""
         return _int_out(_lib.tr_suite_record_count, self._live_handle())
 
     @property
-    def test_count(self):
+    def test_count(self) -> int:
+        """Actual tests only."""
         return _int_out(_lib.tr_suite_test_count, self._live_handle())
 
     @property
-    def passed_test_count(self):
+    def passed_test_count(self) -> int:
+        """Actual tests that passed."""
         return _int_out(_lib.tr_suite_passed_test_count, self._live_handle())
 
     @property
-    def failed_test_count(self):
+    def failed_test_count(self) -> int:
+        """Actual tests that failed."""
         return _int_out(_lib.tr_suite_failed_test_count, self._live_handle())
 
     @property
-    def passed(self):
+    def passed(self) -> bool:
+        """Whether the suite passed."""
         return bool(_int_out(_lib.tr_suite_passed, self._live_handle()))
 
     @property
-    def log_stats(self):
+    def log_stats(self) -> Tuple[int, int, int, int, int]:
         """(aborts, failures, warnings, infos, unknowns) over all records."""
         values = [ctypes.c_uint32(0) for _ in range(5)]
         _lib.tr_suite_log_stats(*(ctypes.byref(v) for v in values), self._live_handle())
-        return tuple(v.value for v in values)
+        aborts, failures, warnings, infos, unknowns = (v.value for v in values)
+        return (aborts, failures, warnings, infos, unknowns)
 
     @property
-    def aborted_by_user(self):
+    def aborted_by_user(self) -> bool:
+        """Whether the run was aborted by the user."""
         return bool(_int_out(_lib.tr_suite_is_aborted_by_user, self._live_handle()))
 
-    def set_aborted_by_user(self):
+    def set_aborted_by_user(self) -> None:
+        """Marks the run as aborted by the user."""
         _lib.tr_suite_set_aborted_by_user(self._live_handle())
 
     @property
-    def has_tests_to_run(self):
+    def has_tests_to_run(self) -> bool:
+        """Whether the suite was created with tests to run."""
         return bool(_int_out(_lib.tr_suite_has_tests_to_run, self._live_handle()))
 
     @property
-    def phase(self):
+    def phase(self) -> int:
+        """The application's phase number."""
         return _uint32_out(_lib.tr_suite_phase, self._live_handle())
 
     @phase.setter
-    def phase(self, value):
+    def phase(self, value: int) -> None:
         _lib.tr_suite_set_phase(self._live_handle(), value)
 
     # Report, clean-up and file copy
-    def create_report(self):
+    def create_report(self) -> None:
+        """Writes the report file (report_path)."""
         _lib.tr_suite_create_report(self._live_handle())
 
-    def create_junit_file(self):
+    def create_junit_file(self) -> str:
         """Writes the JUnit XML file beside the report and returns its path."""
         return _out(_lib.tr_suite_create_junit_file, self._live_handle())
 
-    def delete_temp_files(self):
+    def delete_temp_files(self) -> None:
+        """Removes the fragments' temporary folder; only after create_report."""
         _lib.tr_suite_delete_temp_files(self._live_handle())
 
-    def copy_to_log_dir(self, source):
+    def copy_to_log_dir(self, source: PathText) -> str:
         """Copies a file into the log directory and returns the copy's path."""
-        return _out(_lib.tr_suite_copy_to_log_dir, self._live_handle(), _in(os.fspath(source)))
+        return _out(_lib.tr_suite_copy_to_log_dir, self._live_handle(), _path(source))
 
     @property
-    def vif_file_name(self):
+    def vif_file_name(self) -> str:
+        """The VIF file name the report names."""
         return _out(_lib.tr_suite_vif_file_name, self._live_handle())
 
     @vif_file_name.setter
-    def vif_file_name(self, value):
+    def vif_file_name(self, value: Optional[Text]) -> None:
         _lib.tr_suite_set_vif_file_name(self._live_handle(), _in(value))

@@ -17,7 +17,7 @@ from testreport import Status, Suite, TestReportError
 
 STAMP = r"\d{4}-\d\d-\d\d \d\d-\d\d-\d\d"
 HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir,
-                      "include", "testreport", "testreport.h")
+                      os.pardir, "include", "testreport", "testreport.h")
 
 
 class HomeSandbox(unittest.TestCase):
