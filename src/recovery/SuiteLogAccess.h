@@ -22,6 +22,8 @@ struct SuiteLogAccess
                                                     const std::string& logDirectory,
                                                     const std::string& tempDirectory);
     static void AddRecord(CTestSuiteLog& suite, CTestLog&& record);
+    // A rebuilt record whose verdict the run's journal does not hold.
+    static void MarkVerdictNotKnown(CTestLog& record) noexcept;
 };
 
 // The settings the journal keeps of a running suite.
