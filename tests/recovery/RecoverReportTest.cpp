@@ -28,6 +28,11 @@ const std::string kUnfinishedLine =
     "<DIV class='err_log'><DIV class='label'>ABORT</DIV><DIV class='content'>The run ended "
     "here: the application stopped before this test finished.</DIV></DIV>";
 
+// The badge of a recovered test whose verdict the journal does not hold, and the header's end.
+const std::string kNotKnownBadge =
+    "<DIV class='test-unknown' style='float: right; border-left: ridge 2px #FFFDD; min-width: "
+    "6em; background-color: #FFFF88;'>Not known</DIV></DIV>";
+
 // The report's lines, without line ends.
 std::vector<std::string> Lines(const fs::path& file)
 {
@@ -366,15 +371,14 @@ TEST(RecoverReport, WithoutJournalCountsMessagesAndTakesNamesFromTheFragments)
                             "\t<META name='Recovered-Journal' content='none: the run kept no "
                             "journal' />"));
     const std::vector<std::string> expected = {
-        "<DIV id='test-header'><A  name='anchor_1'><A href='#anchor_2'>Alpha</A></A><DIV "
-        "class='test-fail'>Failed</DIV></DIV>",
+        "<DIV id='test-header'><A  name='anchor_1'><A href='#anchor_2'>Alpha</A></A>" +
+            kNotKnownBadge,
         "<DIV class='test-details'>",
         "<DIV class='warn_log'><DIV class='label'>WARNING</DIV><DIV class='content'>w</DIV></DIV>",
         "<DIV class='err_log'><DIV class='label'>FAIL</DIV><DIV class='content'>f1",
         "f2</DIV></DIV>",
         "</DIV>",
-        "<DIV id='test-header'><A  name='anchor_2'>Test 2</A><DIV class='test-fail'>Failed "
-        "(Aborted)</DIV></DIV>",
+        "<DIV id='test-header'><A  name='anchor_2'>Test 2</A>" + kNotKnownBadge,
         "<DIV class='test-details'>",
         "<DIV><DIV class='label'>INFO</DIV><DIV class='content'>no head</DIV></DIV>",
         "<DIV><DIV class='label'>INFO</DIV><DIV class='content'>kept</DIV></DIV>",
