@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -673,4 +675,60 @@ TEST(RecoverReport, MarksAFragmentShorterThanTheJournalSaw)
     };
     ASSERT_GE(sections.size(), expected.size());
     EXPECT_EQ(expected, std::vector<std::string>(sections.begin(), sections.begin() + 5));
+}
+
+// Torn persistence: the journal and every fragment of a dead run cut at random offsets, each
+// on its own, as a power cut may leave them. TESTREPORT_TORN_CASES sets the number of cases
+// (by hand: 300 or more).
+TEST(RecoverReport, RandomlyTornFilesGiveNoRawMarkupAndNoInventedPass)
+{
+    const char* wanted = std::getenv("TESTREPORT_TORN_CASES");
+    const int cases = wanted && *wanted ? std::atoi(wanted) : 50;
+    SuiteSite site;
+    TempDir dead;
+    auto suite = site.Make("Torn at random", "Rig");
+    RunThreeClosed(*suite);
+    // A fourth test, left open: of the four, the first and the third were closed as passed.
+    suite->AddTestLog("Four");
+    suite->CurrentTestLog()->IsActualTest(true);
+    suite->CurrentTestLog()->GenerateTempHeader();
+    suite->CurrentTestLog()->Write(TS_INFO, "four\nlines <of> text");
+    const fs::path base = DeadCopy(*suite, dead);
+    const std::vector<std::string> files = {"run.journal", "Test.1.html", "Test.2.html",
+                                            "Test.3.html", "Test.4.html"};
+
+    std::mt19937 random(20261225);
+    for (int trial = 0; trial < cases; ++trial)
+    {
+        TempDir place;
+        const fs::path copy = place.path() / base.filename();
+        fs::copy(base, copy, fs::copy_options::recursive);
+        std::string cuts;
+        for (const std::string& name : files)
+        {
+            const fs::path file = copy / "temp" / name;
+            const std::uintmax_t size = fs::file_size(file);
+            // Half of the files stay whole, the others are cut anywhere.
+            const std::uintmax_t cut =
+                random() % 2 == 0 ? size
+                                  : std::uniform_int_distribution<std::uintmax_t>(0, size)(random);
+            Truncate(file, cut);
+            cuts += " " + name + "=" + std::to_string(cut) + "/" + std::to_string(size);
+        }
+        SCOPED_TRACE("trial " + std::to_string(trial) + ":" + cuts);
+
+        const fs::path report = Recover(copy);
+        const std::string bytes = testsupport::ReadFileBytes(report);
+        ASSERT_EQ(Count(bytes, "<DIV"), Count(bytes, "</DIV>"));
+        const std::vector<std::string> lines = Lines(report);
+        EXPECT_NE("passed", Row(lines, "RESULT"));
+        for (const std::string& header : Headers(lines))
+        {
+            const bool passed =
+                header.find("<DIV class='test-pass'>Passed</DIV>") != std::string::npos;
+            const bool closedAsPassed = header.find("name='anchor_1'") != std::string::npos ||
+                                        header.find("name='anchor_3'") != std::string::npos;
+            EXPECT_TRUE(!passed || closedAsPassed) << header;
+        }
+    }
 }
