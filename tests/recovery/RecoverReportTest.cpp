@@ -449,9 +449,12 @@ void Truncate(const fs::path& file, std::uintmax_t size)
     fs::resize_file(file, size);
 }
 
-// A link at `link` to `target`; false where links need privileges the test lacks.
+// A link at `link` to `target`; false on Windows, where links need privileges that a test
+// run does not have, and where links cannot be made.
 bool MakeLink(const fs::path& target, const fs::path& link)
 {
+    if (fs::path::preferred_separator != '/')
+        return false;
     std::error_code error;
     fs::create_symlink(target, link, error);
     return !error;
