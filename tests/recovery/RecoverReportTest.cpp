@@ -587,7 +587,11 @@ TEST(RecoverReport, ATornLastLineOfAnyRecordIsShownAsIncomplete)
     RunThreeClosed(*suite);
     const fs::path copy = DeadCopy(*suite, dead);
     const fs::path first = copy / "temp" / "Test.1.html";
-    Truncate(first, fs::file_size(first) - 8);
+    // Cut inside the closing of its last message, whatever line ends the file has.
+    const std::string fragment = testsupport::ReadFileBytes(first);
+    const std::size_t closing = fragment.rfind("line</DIV></DIV>");
+    ASSERT_NE(std::string::npos, closing);
+    Truncate(first, closing + std::string("line</DIV").size());
 
     const fs::path report = Recover(copy);
     const std::string bytes = testsupport::ReadFileBytes(report);
@@ -662,9 +666,11 @@ TEST(RecoverReport, MarksAFragmentShorterThanTheJournalSaw)
     suite->AddTestLog("Next"); // the journal notes the open fragment's size
     const fs::path copy = DeadCopy(*suite, dead);
     const fs::path first = copy / "temp" / "Test.1.html";
-    const std::string lost =
-        "<DIV><DIV class='label'>INFO</DIV><DIV class='content'>lost</DIV></DIV>\n";
-    Truncate(first, fs::file_size(first) - lost.size());
+    // The last message line gone whole, as a lost page takes it.
+    const std::size_t lost = testsupport::ReadFileBytes(first).rfind(
+        "<DIV><DIV class='label'>INFO</DIV><DIV class='content'>lost</DIV></DIV>");
+    ASSERT_NE(std::string::npos, lost);
+    Truncate(first, lost);
 
     const std::vector<std::string> sections = Sections(Lines(Recover(copy)));
     const std::vector<std::string> expected = {
