@@ -354,6 +354,7 @@ private:
 
     void AddMetadata(CTestSuiteLog& suite)
     {
+        FindFragments();
         // Each item's last line, in list order; a report that was being written when the run
         // died added its two items, which the assembly below adds again.
         std::map<std::uint64_t, std::size_t> byIndex;
@@ -446,6 +447,9 @@ private:
     // named like a fragment stands for a lost fragment.
     void FindFragments()
     {
+        if (m_FragmentsFound)
+            return;
+        m_FragmentsFound = true;
         for (const std::uint64_t position : FragmentPositions(m_Temp))
             m_FragmentPositions.insert(position);
     }
@@ -670,6 +674,7 @@ private:
     bool m_NameFromJournal = false;
     bool m_JournalRefused = false;               // a journal that is no regular file, not read
     std::set<std::uint64_t> m_FragmentPositions; // the positions that fragment names give
+    bool m_FragmentsFound = false;
     WorkFiles m_Work;
 };
 

@@ -616,40 +616,46 @@ TEST(RecoverReport, ATornLastLineOfAnyRecordIsShownAsIncomplete)
 
 TEST(RecoverReport, RecordsPastTheJournalsEndAreNotKnown)
 {
-    EnvGuard junitWanted("ZK_JUNIT_REPORT", "1");
-    SuiteSite site;
-    TempDir dead;
-    auto suite = site.Make("Cut journal", "Rig");
-    RunThreeClosed(*suite);
-    const fs::path copy = DeadCopy(*suite, dead);
-    // The journal as a power cut leaves it: its lines up to record 1's first, the next one
-    // torn.
-    const fs::path journal = copy / "temp" / "run.journal";
-    const std::string text = testsupport::ReadFileBytes(journal);
-    const std::size_t record = text.find("record\tposition=1\t");
-    ASSERT_NE(std::string::npos, record);
-    const std::size_t end = text.find('\n', record) + 1;
-    WriteBytes(journal, text.substr(0, end) + text.substr(end, 9));
+    for (const bool tornLine : {true, false})
+    {
+        SCOPED_TRACE(tornLine ? "its last line torn" : "its lines whole");
+        EnvGuard junitWanted("ZK_JUNIT_REPORT", "1");
+        SuiteSite site;
+        TempDir dead;
+        auto suite = site.Make("Cut journal", "Rig");
+        RunThreeClosed(*suite);
+        const fs::path copy = DeadCopy(*suite, dead);
+        // The journal as a power cut leaves it: its lines up to record 1's first, the next one
+        // torn or gone.
+        const fs::path journal = copy / "temp" / "run.journal";
+        const std::string text = testsupport::ReadFileBytes(journal);
+        const std::size_t record = text.find("record\tposition=1\t");
+        ASSERT_NE(std::string::npos, record);
+        const std::size_t end = text.find('\n', record) + 1;
+        WriteBytes(journal, text.substr(0, end) + (tornLine ? text.substr(end, 9) : ""));
 
-    const fs::path report = Recover(copy);
-    const std::vector<std::string> lines = Lines(report);
-    const std::vector<std::string> headers = Headers(lines);
-    ASSERT_EQ(3u, headers.size());
-    EXPECT_EQ("<DIV id='test-header'><A  name='anchor_2'><A href='#anchor_3'>Two</A></A>" +
-                  kNotKnownBadge,
-              headers[1]);
-    EXPECT_EQ("<DIV id='test-header'><A  name='anchor_3'>Three</A>" + kNotKnownBadge, headers[2]);
-    EXPECT_EQ("<A href='#anchor_2'>failed</A>", Row(lines, "RESULT"));
-    EXPECT_EQ(1, std::count(lines.begin(), lines.end(),
-                            "\t<META name='Recovered-Journal' content='truncated: records after "
-                            "its last whole line are rebuilt from the fragments, their verdicts "
-                            "not known' />"));
-    fs::path junit = report;
-    junit.replace_extension(".xml");
-    const std::string xml = testsupport::ReadFileBytes(junit);
-    EXPECT_EQ(2u, Count(xml, "type=\"NOT-KNOWN\""));
-    // Neither passed nor failed: errors of their own type.
-    EXPECT_EQ(2u, Count(xml, " tests=\"3\" failures=\"0\" errors=\"2\""));
+        const fs::path report = Recover(copy);
+        const std::vector<std::string> lines = Lines(report);
+        const std::vector<std::string> headers = Headers(lines);
+        ASSERT_EQ(3u, headers.size());
+        EXPECT_EQ("<DIV id='test-header'><A  name='anchor_2'><A href='#anchor_3'>Two</A></A>" +
+                      kNotKnownBadge,
+                  headers[1]);
+        EXPECT_EQ("<DIV id='test-header'><A  name='anchor_3'>Three</A>" + kNotKnownBadge,
+                  headers[2]);
+        EXPECT_EQ("<A href='#anchor_2'>failed</A>", Row(lines, "RESULT"));
+        EXPECT_EQ(1,
+                  std::count(lines.begin(), lines.end(),
+                             "\t<META name='Recovered-Journal' content='truncated: records after "
+                             "its last whole line are rebuilt from the fragments, their verdicts "
+                             "not known' />"));
+        fs::path junit = report;
+        junit.replace_extension(".xml");
+        const std::string xml = testsupport::ReadFileBytes(junit);
+        EXPECT_EQ(2u, Count(xml, "type=\"NOT-KNOWN\""));
+        // Neither passed nor failed: errors of their own type.
+        EXPECT_EQ(2u, Count(xml, " tests=\"3\" failures=\"0\" errors=\"2\""));
+    }
 }
 
 TEST(RecoverReport, MarksAFragmentShorterThanTheJournalSaw)
