@@ -12,6 +12,11 @@
 #include <fstream>
 #include <memory>
 
+namespace testreport
+{
+struct SuiteLogAccess;
+}
+
 // One record is used by one thread at a time. Open, Close and Write of all records of the
 // process are serialised by one process-wide lock, so records of different threads may
 // write at the same time.
@@ -74,6 +79,9 @@ public:
     bool IsAbortedByUser() const noexcept { return m_AbortedByUser; }
     void SetAbortedByUser() noexcept { m_AbortedByUser = true; }
     bool IsOpen() const noexcept;
+    // False for a record rebuilt by recovery whose verdict the dead run's journal does not
+    // hold; only recovery sets that.
+    bool IsVerdictKnown() const noexcept { return !m_VerdictNotKnown; }
 
     // Opens the fragment file for appending (closing a handle still open first).
     void Open();
@@ -119,4 +127,7 @@ private:
     bool m_OwnsFile = false;
     // The open file as the owner and its copies share it; the owner clears it on closing.
     std::shared_ptr<SharedFile> m_SharedFile;
+    bool m_VerdictNotKnown = false;
+
+    friend struct testreport::SuiteLogAccess;
 };

@@ -30,10 +30,11 @@ namespace
 enum class CaseVerdict
 {
     Pass,
-    Failure, // <failure type="FAIL">
-    Error,   // <error type="ABORT">
-    Section, // a section that counted aborts or failures: <error type="SECTION">
-    None,    // a section that is no case: its lines go to the suite's system-out only
+    Failure,  // <failure type="FAIL">
+    Error,    // <error type="ABORT">
+    Section,  // a section that counted aborts or failures: <error type="SECTION">
+    NotKnown, // a recovered test whose verdict is not known: <error type="NOT-KNOWN">
+    None,     // a section that is no case: its lines go to the suite's system-out only
 };
 
 struct PlannedCase
@@ -102,6 +103,8 @@ CaseVerdict CaseVerdictOf(const CTestLog& record)
         return CaseVerdict::Failure;
     case Verdict::Aborted:
         return CaseVerdict::Error;
+    case Verdict::NotKnown:
+        return CaseVerdict::NotKnown;
     }
     return CaseVerdict::None;
 }
@@ -125,6 +128,8 @@ FailingElement FailingElementOf(CaseVerdict verdict)
         return {"error", "ABORT", VerdictText(Verdict::Aborted)};
     case CaseVerdict::Section:
         return {"error", "SECTION", VerdictText(Verdict::Failed)};
+    case CaseVerdict::NotKnown:
+        return {"error", "NOT-KNOWN", VerdictText(Verdict::NotKnown)};
     case CaseVerdict::Pass:
     case CaseVerdict::None:
         break;
@@ -254,8 +259,9 @@ void Writer::WriteHead()
             continue;
         ++tests;
         failures += planned.verdict == CaseVerdict::Failure ? 1 : 0;
-        const bool error =
-            planned.verdict == CaseVerdict::Error || planned.verdict == CaseVerdict::Section;
+        const bool error = planned.verdict == CaseVerdict::Error ||
+                           planned.verdict == CaseVerdict::Section ||
+                           planned.verdict == CaseVerdict::NotKnown;
         errors += error ? 1 : 0;
         seconds += planned.seconds;
     }

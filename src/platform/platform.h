@@ -130,6 +130,9 @@ public:
 
     // Opens (creating it when missing) the file at the narrow path.
     std::error_code Open(const std::string& path) noexcept;
+    // Creates the file at the narrow path, which must not exist: anything standing there (a
+    // file, a link, which is not followed) fails with AlreadyExistsError().
+    std::error_code CreateNew(const std::string& path) noexcept;
     // Fails when the whole text could not be written; what was written stays.
     std::error_code Append(std::string_view text) noexcept;
     void Close() noexcept;
@@ -137,6 +140,31 @@ public:
 private:
     static constexpr std::intptr_t kNoHandle = -1;
     std::intptr_t m_Handle = kNoHandle;
+};
+
+// A regular file opened for reading, never through a link: a link (not followed), a
+// directory or any other kind of entry at the path fails to open. Not inherited by child
+// processes.
+class ReadOnlyFile
+{
+public:
+    ReadOnlyFile() noexcept = default;
+    ~ReadOnlyFile();
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    std::error_code Open(const std::string& path) noexcept;
+    // The file's size when it was opened.
+    std::uint64_t Size() const noexcept { return m_Size; }
+    // Reads at most `size` bytes from `offset` on; `got` is 0 at the end of the file.
+    std::error_code ReadAt(std::uint64_t offset, char* buffer, std::size_t size,
+                           std::size_t& got) noexcept;
+    void Close() noexcept;
+
+private:
+    static constexpr std::intptr_t kNoHandle = -1;
+    std::intptr_t m_Handle = kNoHandle;
+    std::uint64_t m_Size = 0;
 };
 
 // An exclusive lock on a file (flock on POSIX, LockFileEx on Windows) that the system drops

@@ -289,11 +289,78 @@ std::error_code AppendOnlyFile::Append(std::string_view text) noexcept
     return {};
 }
 
+std::error_code AppendOnlyFile::CreateNew(const std::string& path) noexcept
+{
+    Close();
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return LastError();
+    m_Handle = fd;
+    return {};
+}
+
 void AppendOnlyFile::Close() noexcept
 {
     if (m_Handle != kNoHandle)
         ::close(static_cast<int>(m_Handle));
     m_Handle = kNoHandle;
+}
+
+ReadOnlyFile::~ReadOnlyFile()
+{
+    Close();
+}
+
+std::error_code ReadOnlyFile::Open(const std::string& path) noexcept
+{
+    Close();
+    // O_NONBLOCK: a FIFO put in the file's place must not block the open; it is refused
+    // below as every entry but a regular file is.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return LastError();
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        const std::error_code error =
+            S_ISREG(info.st_mode) ? LastError() : std::error_code(EINVAL, ErrorCategory());
+        ::close(fd);
+        return error;
+    }
+    m_Handle = fd;
+    m_Size = static_cast<std::uint64_t>(info.st_size);
+    return {};
+}
+
+std::error_code ReadOnlyFile::ReadAt(std::uint64_t offset, char* buffer, std::size_t size,
+                                     std::size_t& got) noexcept
+{
+    got = 0;
+    if (m_Handle == kNoHandle)
+        return std::error_code(EBADF, ErrorCategory());
+    for (;;)
+    {
+        errno = 0;
+        const ssize_t read =
+            ::pread(static_cast<int>(m_Handle), buffer, size, static_cast<off_t>(offset));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            return LastError();
+        got = static_cast<std::size_t>(read);
+        return {};
+    }
+}
+
+void ReadOnlyFile::Close() noexcept
+{
+    if (m_Handle != kNoHandle)
+        ::close(static_cast<int>(m_Handle));
+    m_Handle = kNoHandle;
+    m_Size = 0;
 }
 
 FileLock::~FileLock()

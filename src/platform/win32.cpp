@@ -531,11 +531,87 @@ std::error_code AppendOnlyFile::Append(std::string_view text) noexcept
     return {};
 }
 
+std::error_code AppendOnlyFile::CreateNew(const std::string& path) noexcept
+{
+    Close();
+    std::wstring wide;
+    if (const std::error_code error = WidePath(path, wide))
+        return error;
+    // CREATE_NEW fails on any entry at the name, a reparse point included.
+    const HANDLE file = ::CreateFileW(wide.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, kShareAll,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+    {
+        const DWORD error = ::GetLastError();
+        return Win32Error(error == ERROR_FILE_EXISTS ? ERROR_ALREADY_EXISTS : error);
+    }
+    m_Handle = reinterpret_cast<std::intptr_t>(file);
+    return {};
+}
+
 void AppendOnlyFile::Close() noexcept
 {
     if (m_Handle != kNoHandle)
         ::CloseHandle(AsHandle(m_Handle));
     m_Handle = kNoHandle;
+}
+
+ReadOnlyFile::~ReadOnlyFile()
+{
+    Close();
+}
+
+std::error_code ReadOnlyFile::Open(const std::string& path) noexcept
+{
+    Close();
+    std::wstring wide;
+    if (const std::error_code error = WidePath(path, wide))
+        return error;
+    // The reparse point itself is opened, never what it points to; it is refused below.
+    const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return Win32Error(::GetLastError());
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = ::GetFileInformationByHandle(file, &info) != 0;
+    const DWORD code = known ? ERROR_SUCCESS : ::GetLastError();
+    if (!known || ::GetFileType(file) != FILE_TYPE_DISK ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+    {
+        ::CloseHandle(file);
+        return Win32Error(known ? ERROR_CANT_ACCESS_FILE : code);
+    }
+    m_Handle = reinterpret_cast<std::intptr_t>(file);
+    m_Size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    return {};
+}
+
+std::error_code ReadOnlyFile::ReadAt(std::uint64_t offset, char* buffer, std::size_t size,
+                                     std::size_t& got) noexcept
+{
+    got = 0;
+    if (m_Handle == kNoHandle)
+        return Win32Error(ERROR_INVALID_HANDLE);
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    const DWORD piece = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+    DWORD read = 0;
+    if (!::ReadFile(AsHandle(m_Handle), buffer, piece, &read, &at))
+    {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_HANDLE_EOF ? std::error_code() : Win32Error(error);
+    }
+    got = read;
+    return {};
+}
+
+void ReadOnlyFile::Close() noexcept
+{
+    if (m_Handle != kNoHandle)
+        ::CloseHandle(AsHandle(m_Handle));
+    m_Handle = kNoHandle;
+    m_Size = 0;
 }
 
 FileLock::~FileLock()

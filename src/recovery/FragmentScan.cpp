@@ -7,8 +7,10 @@
 #include "testlog/FragmentHead.h"
 #include "testlog/MessageLine.h"
 
-#include <fstream>
+#include <algorithm>
+#include <ios>
 #include <string_view>
+#include <vector>
 
 namespace testreport::recovery
 {
@@ -122,13 +124,8 @@ void LineScanner::TakeHead(std::string_view text)
 
 // The bytes after the last complete line unit. A torn head says nothing worth keeping; a
 // torn message is shown as it stands.
-void KeepTornRest(std::ifstream& in, FragmentScan& scan, bool headMayBeTorn)
+void KeepTornRest(std::string rest, FragmentScan& scan, bool headMayBeTorn)
 {
-    in.clear();
-    in.seekg(static_cast<std::streamoff>(scan.complete));
-    std::string rest(static_cast<std::size_t>(scan.size - scan.complete), '\0');
-    in.read(rest.data(), static_cast<std::streamsize>(rest.size()));
-    rest.resize(static_cast<std::size_t>(in.gcount()));
     const std::string_view opening = kFragmentHeadOpening;
     const bool tornHead = headMayBeTorn && opening.substr(0, rest.size()) ==
                                                std::string_view(rest).substr(0, opening.size());
@@ -136,36 +133,106 @@ void KeepTornRest(std::ifstream& in, FragmentScan& scan, bool headMayBeTorn)
         scan.torn = std::move(rest);
 }
 
+std::string PathText(const std::filesystem::path& fragment)
+{
+    return platform::NarrowFromPath(fragment);
+}
+
+void Open(platform::ReadOnlyFile& file, const std::filesystem::path& fragment)
+{
+    if (file.Open(PathText(fragment)))
+        throw std::ios_base::failure("cannot open " + platform::Utf8FromPath(fragment));
+}
+
 } // namespace
 
 FragmentScan ScanFragment(const std::filesystem::path& fragment)
 {
-    std::ifstream in;
-    in.exceptions(std::ios::badbit);
-    in.open(fragment, std::ios::in | std::ios::binary);
-    if (!in)
-        throw std::ios_base::failure("cannot open " + platform::Utf8FromPath(fragment));
-
+    platform::ReadOnlyFile file;
+    Open(file, fragment);
     FragmentScan scan;
     LineScanner lines(scan);
-    std::string line;
-    std::uint64_t offset = 0; // where `line` starts
-    while (std::getline(in, line))
+    std::vector<char> block(64 * 1024);
+    std::string line;         // the line being read, without its line break
+    std::uint64_t offset = 0; // where the block starts
+    for (;;)
     {
-        const bool ended = !in.eof(); // getline found the line break
-        const std::uint64_t next = offset + line.size() + (ended ? 1 : 0);
-        offset = next;
-        if (!ended)
+        std::size_t got = 0;
+        if (file.ReadAt(offset, block.data(), block.size(), got))
+            throw std::ios_base::failure("cannot read " + platform::Utf8FromPath(fragment));
+        if (got == 0)
             break;
-        std::string_view text(line);
-        if (platform::kTextModeUsesCrLf && !text.empty() && text.back() == '\r')
-            text.remove_suffix(1);
-        lines.Take(text, next);
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < got; ++i)
+        {
+            if (block[i] != '\n')
+                continue;
+            line.append(block.data() + start, i - start);
+            start = i + 1;
+            std::string_view text(line);
+            if (platform::kTextModeUsesCrLf && !text.empty() && text.back() == '\r')
+                text.remove_suffix(1);
+            lines.Take(text, offset + i + 1);
+            line.clear();
+        }
+        line.append(block.data() + start, got - start);
+        offset += got;
     }
     scan.size = offset;
     if (scan.size > scan.complete)
-        KeepTornRest(in, scan, lines.BeforeFirstLine());
+    {
+        // The rest is the unfinished line, or the lines of a message without its closing.
+        std::string rest(static_cast<std::size_t>(scan.size - scan.complete), '\0');
+        std::size_t have = 0;
+        while (have < rest.size())
+        {
+            std::size_t got = 0;
+            if (file.ReadAt(scan.complete + have, rest.data() + have, rest.size() - have, got))
+                throw std::ios_base::failure("cannot read " + platform::Utf8FromPath(fragment));
+            if (got == 0)
+                break;
+            have += got;
+        }
+        rest.resize(have);
+        KeepTornRest(std::move(rest), scan, lines.BeforeFirstLine());
+    }
     return scan;
+}
+
+FragmentEnd ReadFragmentEnd(const std::filesystem::path& fragment) noexcept
+{
+    FragmentEnd end;
+    try
+    {
+        platform::ReadOnlyFile file;
+        if (file.Open(PathText(fragment)))
+            return end;
+        end.size = file.Size();
+        char tail[32] = {};
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(end.size, sizeof tail));
+        std::size_t got = 0;
+        if (file.ReadAt(end.size - want, tail, want, got) || got != want)
+            return end;
+        end.readable = true;
+        std::string_view text(tail, got);
+        if (text.empty())
+        {
+            end.whole = true;
+            return end;
+        }
+        if (text.back() != '\n')
+            return end;
+        text.remove_suffix(1);
+        if (platform::kTextModeUsesCrLf && !text.empty() && text.back() == '\r')
+            text.remove_suffix(1);
+        end.whole = EndsWith(text, kMessageClosing) || EndsWith(text, kHeadEnd);
+    }
+    catch (...)
+    {
+        end = FragmentEnd();
+    }
+    return end;
 }
 
 } // namespace testreport::recovery

@@ -23,7 +23,18 @@ struct FragmentScan
     std::string torn;           // the bytes after that when they start a message
 };
 
-// Throws std::ios_base::failure when the file cannot be read.
+// Fragments are opened as regular files only, never through a link (platform::ReadOnlyFile).
+// Throws std::ios_base::failure when the file cannot be opened so or read.
 FragmentScan ScanFragment(const std::filesystem::path& fragment);
+
+// How a fragment ends, from its last bytes only: most fragments end whole, and only the
+// others need a scan to find their torn rest.
+struct FragmentEnd
+{
+    bool readable = false;  // a regular file that could be read
+    std::uint64_t size = 0; // bytes in the file
+    bool whole = false;     // empty, or ending with a whole message line or head line
+};
+FragmentEnd ReadFragmentEnd(const std::filesystem::path& fragment) noexcept;
 
 } // namespace testreport::recovery

@@ -491,6 +491,7 @@ JournalContents ParseJournal(std::string_view text)
     }
     JournalContents journal = reader.Finish();
     journal.present = true;
+    journal.truncated = start < text.size();
     return journal;
 }
 

@@ -117,8 +117,9 @@ inline constexpr std::string_view kBrokenLine = "broken\n";
 // Everything a journal says, read top to bottom.
 struct JournalContents
 {
-    bool present = false; // the journal file exists
-    bool broken = false;  // the writer marked it broken, or a line is damaged
+    bool present = false;   // the journal file exists
+    bool broken = false;    // the writer marked it broken, or a line is damaged
+    bool truncated = false; // its last line lacks its "\n"
     std::optional<SuiteSettings> settings;
     std::vector<MetaItem> meta;          // in the order of their lines
     std::vector<RecordState> records;    // the last line of each record, by position order

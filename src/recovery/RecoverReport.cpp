@@ -8,6 +8,8 @@
 #include "recovery/JournalFormat.h"
 #include "recovery/SuiteLogAccess.h"
 #include "suitelog/RunLayout.h"
+#include "testlog/FragmentHead.h"
+#include "testlog/MessageLine.h"
 
 #include <baseutil/Exceptions.h>
 #include <baseutil/TimeFormat.h>
@@ -16,9 +18,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,16 +39,35 @@ constexpr const char* kUnfinishedText =
 constexpr const char* kEndedEarlyName = "Run ended early";
 constexpr const char* kEndedEarlyText =
     "The run ended here: the application stopped before the suite finished.";
+constexpr const char* kLostLinesText =
+    "Lines of this test were lost: its fragment is shorter than the run had written it.";
+// Lost records shown in the gaps between positions: at most one for each position on disk,
+// and this many more.
+constexpr std::uint64_t kFilledGapsBeyondPresent = 16;
 
 [[noreturn]] void Fail(const std::string& message)
 {
     throw CZKRunTimeException(message.c_str());
 }
 
-std::string ReadWhole(const fs::path& file)
+// The whole of a regular file, never read through a link; nothing when it is no regular
+// file or cannot be read.
+std::optional<std::string> ReadRegularFile(const fs::path& file)
 {
-    std::ifstream in(file, std::ios::in | std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    platform::ReadOnlyFile in;
+    if (in.Open(platform::NarrowFromPath(file)))
+        return std::nullopt;
+    std::string text;
+    std::vector<char> block(64 * 1024);
+    for (;;)
+    {
+        std::size_t got = 0;
+        if (in.ReadAt(text.size(), block.data(), block.size(), got))
+            return std::nullopt;
+        if (got == 0)
+            return text;
+        text.append(block.data(), got);
+    }
 }
 
 // True when the file ends as a finished report ends.
@@ -131,39 +152,91 @@ private:
     std::vector<fs::path> m_Files;
 };
 
-void CopyBytes(const fs::path& from, const fs::path& to, std::uint64_t count)
+// A work file, made new: whatever stood at its name (a file, a link: removed as itself, never
+// what it points to) is gone first, and the file is created exclusively, so nothing is ever
+// written through a link. Lines are written as the fragment writer writes them.
+class WorkFile
 {
-    std::ifstream in(from, std::ios::in | std::ios::binary);
-    std::ofstream out(to, std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!out)
-        throw std::ios_base::failure("cannot create " + platform::Utf8FromPath(to));
-    std::vector<char> block(64 * 1024);
-    while (count > 0 && in)
+public:
+    explicit WorkFile(const fs::path& file) : m_Path(file)
     {
-        const std::size_t piece =
-            static_cast<std::size_t>(std::min<std::uint64_t>(count, block.size()));
-        in.read(block.data(), static_cast<std::streamsize>(piece));
-        const std::streamsize got = in.gcount();
-        if (got <= 0)
-            break;
-        out.write(block.data(), got);
-        count -= static_cast<std::uint64_t>(got);
+        const std::string path = PathText(file);
+        if (platform::KindOf(path) != platform::EntryKind::Missing)
+        {
+            std::error_code ignored;
+            fs::remove(file, ignored);
+        }
+        if (m_File.CreateNew(path))
+            throw std::ios_base::failure("cannot create " + platform::Utf8FromPath(file));
     }
-    out.close();
-    if (!out)
-        throw std::ios_base::failure("cannot write " + platform::Utf8FromPath(to));
-}
 
-void CreateEmpty(const fs::path& file)
-{
-    std::ofstream out(file, std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!out)
-        throw std::ios_base::failure("cannot create " + platform::Utf8FromPath(file));
-}
+    void Append(std::string_view bytes)
+    {
+        if (m_File.Append(bytes))
+            throw std::ios_base::failure("cannot write " + platform::Utf8FromPath(m_Path));
+    }
 
-CTestLog NewRecord(const std::string& name, const std::string& path, std::uint64_t position)
+    // Text as a text-mode stream stores it.
+    void AppendText(std::string_view text)
+    {
+        if (!platform::kTextModeUsesCrLf)
+            return Append(text);
+        std::string stored;
+        for (const char c : text)
+            stored += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        Append(stored);
+    }
+
+    void AppendHead(const std::string& name)
+    {
+        std::string head(testreport::kFragmentHeadPrefix);
+        for (const char c : name)
+            head.push_back(c == '\r' || c == '\n' ? ' ' : c);
+        head.append("<HR></DIV>\n");
+        AppendText(head);
+    }
+
+    void AppendMessage(TEST_STATUS status, const std::string& message)
+    {
+        std::string line;
+        testreport::BuildMessageLine(line, status, message.c_str(), nullptr);
+        AppendText(line);
+    }
+
+    // The first `count` bytes of a fragment, byte for byte.
+    void AppendFrom(const fs::path& fragment, std::uint64_t count)
+    {
+        platform::ReadOnlyFile in;
+        if (in.Open(PathText(fragment)))
+            throw std::ios_base::failure("cannot open " + platform::Utf8FromPath(fragment));
+        std::vector<char> block(64 * 1024);
+        std::uint64_t done = 0;
+        while (done < count)
+        {
+            const std::size_t piece =
+                static_cast<std::size_t>(std::min<std::uint64_t>(count - done, block.size()));
+            std::size_t got = 0;
+            if (in.ReadAt(done, block.data(), piece, got))
+                throw std::ios_base::failure("cannot read " + platform::Utf8FromPath(fragment));
+            if (got == 0)
+                break;
+            Append(std::string_view(block.data(), got));
+            done += got;
+        }
+    }
+
+private:
+    static std::string PathText(const fs::path& path) { return platform::NarrowFromPath(path); }
+
+    fs::path m_Path;
+    platform::AppendOnlyFile m_File;
+};
+
+// `index` is the record's number in the report, which its anchor names; it is never more
+// than the records on disk.
+CTestLog NewRecord(const std::string& name, const std::string& path, std::uint64_t index)
 {
-    return CTestLog(name.c_str(), path.c_str(), static_cast<int>(position));
+    return CTestLog(name.c_str(), path.c_str(), static_cast<int>(index));
 }
 
 void CountInto(CTestLog& record, std::uint32_t aborts, std::uint32_t failures,
@@ -281,6 +354,7 @@ private:
 
     void AddMetadata(CTestSuiteLog& suite)
     {
+        FindFragments();
         // Each item's last line, in list order; a report that was being written when the run
         // died added its two items, which the assembly below adds again.
         std::map<std::uint64_t, std::size_t> byIndex;
@@ -297,12 +371,66 @@ private:
         }
         suite.AddMeta("Recovered",
                       std::string(std::string_view(CurrentTimeToString("%Y-%m-%d %H:%M:%S"))));
-        if (!m_Journal.present && !m_Journal.broken)
+        if (JournalRefused())
+            suite.AddMeta("Recovered-Journal",
+                          "broken: it is not a regular file and was not read; settings and "
+                          "records are rebuilt from the fragments");
+        else if (!m_Journal.present && !m_Journal.broken)
             suite.AddMeta("Recovered-Journal", "none: the run kept no journal");
         else if (m_Journal.broken)
             suite.AddMeta("Recovered-Journal",
                           "broken: settings and records after its last line are rebuilt from "
                           "the fragments");
+        else if (JournalTruncated())
+            suite.AddMeta("Recovered-Journal",
+                          "truncated: records after its last whole line are rebuilt from the "
+                          "fragments, their verdicts not known");
+    }
+
+    // The journal, read as a regular file only: a link or any other entry in its place is not
+    // read, and the run is recovered as one whose journal is broken.
+    std::string ReadWhole(const fs::path& file)
+    {
+        std::optional<std::string> text = ReadRegularFile(file);
+        if (!text)
+        {
+            m_JournalRefused = true;
+            return {};
+        }
+        return std::move(*text);
+    }
+
+    bool JournalRefused() const
+    {
+        const platform::EntryKind kind =
+            platform::KindOf(PathText(m_Temp / platform::PathFromNarrow(layout::kJournalFileName)));
+        return m_JournalRefused ||
+               (kind != platform::EntryKind::Missing && kind != platform::EntryKind::File);
+    }
+
+    // A journal whose verdicts can be trusted up to its end.
+    bool JournalWhole() const
+    {
+        return m_Journal.present && !m_Journal.broken && !JournalRefused();
+    }
+
+    // The journal ends inside a line, or fragments stand beyond the record after its last one.
+    bool JournalTruncated() const
+    {
+        if (!JournalWhole())
+            return false;
+        return m_Journal.truncated || FragmentsBeyondJournal();
+    }
+
+    // Fragments beyond the record after the journal's last one: the journal lost lines.
+    bool FragmentsBeyondJournal() const
+    {
+        return !m_FragmentPositions.empty() && *m_FragmentPositions.rbegin() > LastJournaled() + 1;
+    }
+
+    std::uint64_t LastJournaled() const
+    {
+        return m_Journal.records.empty() ? 0 : m_Journal.records.back().position;
     }
 
     fs::path FragmentPath(std::uint64_t position) const
@@ -315,127 +443,215 @@ private:
         return m_Temp / platform::PathFromNarrow(layout::RecoveryWorkFileName(name));
     }
 
+    // The fragments on disk that are regular files, by position; a link or any other entry
+    // named like a fragment stands for a lost fragment.
+    void FindFragments()
+    {
+        if (m_FragmentsFound)
+            return;
+        m_FragmentsFound = true;
+        for (const std::uint64_t position : FragmentPositions(m_Temp))
+            m_FragmentPositions.insert(position);
+    }
+
+    bool FragmentIsFile(std::uint64_t position) const
+    {
+        return m_FragmentPositions.count(position) != 0 &&
+               platform::KindOf(PathText(FragmentPath(position))) == platform::EntryKind::File;
+    }
+
+    // The positions shown: those the fragments and the journal's record lines name, and the
+    // gaps between them as lost records while the gaps together hold no more positions than
+    // stand on disk (and a few): a number written on disk never makes the work grow by itself.
+    std::vector<std::uint64_t>
+    ShownPositions(const std::map<std::uint64_t, const RecordState*>& known) const
+    {
+        std::set<std::uint64_t> present(m_FragmentPositions);
+        for (const auto& entry : known)
+            present.insert(entry.first);
+        std::uint64_t budget = present.size() + kFilledGapsBeyondPresent;
+        std::vector<std::uint64_t> shown;
+        std::uint64_t previous = 0;
+        for (const std::uint64_t position : present)
+        {
+            const std::uint64_t gap = position - previous - 1;
+            if (gap <= budget)
+            {
+                budget -= gap;
+                for (std::uint64_t lost = previous + 1; lost < position; ++lost)
+                    shown.push_back(lost);
+            }
+            shown.push_back(position);
+            previous = position;
+        }
+        return shown;
+    }
+
     void AddRecords(CTestSuiteLog& suite)
     {
+        FindFragments();
         std::map<std::uint64_t, const RecordState*> known;
         for (const RecordState& state : m_Journal.records)
             known[state.position] = &state;
-        std::uint64_t count = known.empty() ? 0 : known.rbegin()->first;
-        for (const std::uint64_t position : FragmentPositions(m_Temp))
-            count = std::max(count, position);
+        const std::vector<std::uint64_t> shown = ShownPositions(known);
 
         bool unfinished = false;
-        for (std::uint64_t position = 1; position <= count; ++position)
+        std::uint64_t index = 0; // the record's number in the report
+        for (const std::uint64_t position : shown)
         {
+            ++index;
             const auto found = known.find(position);
             const RecordState* state = found == known.end() ? nullptr : found->second;
-            const fs::path fragment = FragmentPath(position);
-            std::error_code error;
-            const bool exists = fs::exists(fragment, error);
-            std::int64_t size = 0;
-            if (exists && platform::FileSizeOf(PathText(fragment).c_str(), size))
-                size = 0;
+            const bool exists = FragmentIsFile(position);
+            const FragmentEnd end =
+                exists ? ReadFragmentEnd(FragmentPath(position)) : FragmentEnd();
             // The last record is unfinished when the journal never saw it left or closed, or
             // when its fragment grew past the size the journal noted then.
-            const bool grown = state && state->fragmentSize >= 0 && size > state->fragmentSize;
+            const bool grown = state && state->fragmentSize >= 0 &&
+                               end.size > static_cast<std::uint64_t>(state->fragmentSize);
             const bool reopened = std::find(m_Journal.reopened.begin(), m_Journal.reopened.end(),
                                             position) != m_Journal.reopened.end();
-            unfinished = position == count && (!state || grown || reopened);
+            unfinished = position == shown.back() && (!state || grown || reopened);
 
+            Slot slot{position, index, state, exists && end.readable};
             if (unfinished)
-            {
-                testreport::SuiteLogAccess::AddRecord(suite, Unfinished(position, state, exists));
-            }
-            else if (state && exists)
-            {
-                CTestLog record = NewRecord(state->name.value_or(""), PathText(fragment), position);
-                ApplyState(record, *state);
-                testreport::SuiteLogAccess::AddRecord(suite, std::move(record));
-            }
+                testreport::SuiteLogAccess::AddRecord(suite, Unfinished(slot));
+            else if (state && slot.exists)
+                testreport::SuiteLogAccess::AddRecord(suite, Known(slot, end));
             else
-            {
-                testreport::SuiteLogAccess::AddRecord(suite, Unknown(position, state, exists));
-            }
+                testreport::SuiteLogAccess::AddRecord(suite, Unknown(slot));
         }
         if (!unfinished && !m_Journal.reportStarted)
-            testreport::SuiteLogAccess::AddRecord(suite, EndedEarly(count + 1));
+            testreport::SuiteLogAccess::AddRecord(suite, EndedEarly(index + 1));
+    }
+
+    // One record to rebuild: its fragment's position, its number in the report, what the
+    // journal holds of it, and whether its fragment is a regular file on disk.
+    struct Slot
+    {
+        std::uint64_t position;
+        std::uint64_t index;
+        const RecordState* state;
+        bool exists;
+    };
+
+    // The journal holds no verdict of a record it has no line of, except of the one the run
+    // was inside when it died: the record after the journal's last one, when no fragment
+    // stands beyond it. (A last line torn by a death inside its write loses no record.)
+    bool VerdictNotKnown(const Slot& slot) const
+    {
+        if (slot.state)
+            return false;
+        return !JournalWhole() || FragmentsBeyondJournal() || slot.position != LastJournaled() + 1;
+    }
+
+    // Lines lost from a fragment that the journal saw longer.
+    bool LostLines(const Slot& slot, std::uint64_t size) const
+    {
+        return slot.state && slot.state->fragmentSize > 0 &&
+               size < static_cast<std::uint64_t>(slot.state->fragmentSize);
+    }
+
+    // A record the journal knows, its fragment on disk: the fragment as it stands when it ends
+    // whole and is as long as the journal saw it, else a work copy of its complete part with
+    // its torn message shown and the loss marked.
+    CTestLog Known(const Slot& slot, const FragmentEnd& end)
+    {
+        const bool lost = LostLines(slot, end.size);
+        fs::path file = FragmentPath(slot.position);
+        FragmentScan scan;
+        if (!end.whole || lost)
+        {
+            scan = ScanFragment(file);
+            if (scan.complete < scan.size || lost)
+                file = Rewritten(slot, scan, lost, nullptr);
+        }
+        CTestLog record = NewRecord(slot.state->name.value_or(""), PathText(file), slot.index);
+        ApplyState(record, *slot.state);
+        return record;
+    }
+
+    // A work copy of a fragment's complete part, then its torn message, the mark of lost lines
+    // and the closing text, each where there is one.
+    fs::path Rewritten(const Slot& slot, const FragmentScan& scan, bool lost, const char* closing)
+    {
+        const fs::path path = WorkPath(std::to_string(slot.position));
+        WorkFile work(path);
+        m_Work.Add(path);
+        if (slot.exists)
+            work.AppendFrom(FragmentPath(slot.position), scan.complete);
+        if (!scan.torn.empty())
+        {
+            std::string torn = WithoutCarriageReturns(scan.torn);
+            DropTornCharacter(torn);
+            work.AppendMessage(TS_ABORT, "Incomplete message: " + torn);
+        }
+        if (lost)
+            work.AppendMessage(TS_ABORT, kLostLinesText);
+        if (closing)
+            work.AppendMessage(TS_ABORT, closing);
+        return path;
     }
 
     // A record the journal does not know (or whose fragment is gone): its counters are
-    // counted from its messages, its name taken from its fragment head.
-    CTestLog Unknown(std::uint64_t position, const RecordState* state, bool exists)
+    // counted from its messages, its name taken from its fragment head, its verdict not known.
+    CTestLog Unknown(const Slot& slot)
     {
         FragmentScan scan;
-        fs::path fragment = FragmentPath(position);
-        if (exists)
+        fs::path fragment = FragmentPath(slot.position);
+        if (slot.exists)
             scan = ScanFragment(fragment);
-        else
-            fragment = EmptyWorkFile(std::to_string(position));
-        CTestLog record = NewRecord(NameOf(position, state, scan), PathText(fragment), position);
-        if (state)
+        const bool lost = LostLines(slot, scan.size);
+        if (!slot.exists || scan.complete < scan.size || lost)
+            fragment = Rewritten(slot, scan, lost, nullptr);
+        CTestLog record =
+            NewRecord(NameOf(slot.position, slot.state, scan), PathText(fragment), slot.index);
+        if (slot.state)
         {
-            ApplyState(record, *state);
+            ApplyState(record, *slot.state);
             return record;
         }
         CountInto(record, scan.aborts, scan.failures, scan.warnings, scan.infos, scan.unknowns);
         record.IsActualTest(true);
-        record.TestStatus(scan.aborts ? TS_ABORT : scan.failures ? TS_FAIL : TS_PASS);
+        record.TestStatus(TS_ABORT);
+        testreport::SuiteLogAccess::MarkVerdictNotKnown(record);
         return record;
     }
 
     // The record the run was inside when it died: aborted, with its torn message shown
     // and a closing line that says where the run ended.
-    CTestLog Unfinished(std::uint64_t position, const RecordState* state, bool exists)
+    CTestLog Unfinished(const Slot& slot)
     {
         FragmentScan scan;
-        const fs::path fragment = FragmentPath(position);
-        if (exists)
-            scan = ScanFragment(fragment);
-        const fs::path work = m_Work.Add(WorkPath(std::to_string(position)));
-        if (exists)
-            CopyBytes(fragment, work, scan.complete);
-        else
-            CreateEmpty(work);
+        if (slot.exists)
+            scan = ScanFragment(FragmentPath(slot.position));
+        const fs::path work = Rewritten(slot, scan, false, kUnfinishedText);
 
-        CTestLog record = NewRecord(NameOf(position, state, scan), PathText(work), position);
-        if (state)
-            ApplyState(record, *state);
+        CTestLog record =
+            NewRecord(NameOf(slot.position, slot.state, scan), PathText(work), slot.index);
+        if (slot.state)
+            ApplyState(record, *slot.state);
         else
             CountInto(record, scan.aborts, scan.failures, scan.warnings, scan.infos, scan.unknowns);
         record.IsActualTest(true);
         record.TestStatus(TS_ABORT);
         record.IncrAborts();
-        record.Open();
-        if (!scan.torn.empty())
-        {
-            std::string torn = WithoutCarriageReturns(scan.torn);
-            DropTornCharacter(torn);
-            record.Write(TS_ABORT, ("Incomplete message: " + torn).c_str());
-        }
-        record.Write(TS_ABORT, kUnfinishedText);
-        record.Close();
+        if (VerdictNotKnown(slot))
+            testreport::SuiteLogAccess::MarkVerdictNotKnown(record);
         return record;
     }
 
-    CTestLog EndedEarly(std::uint64_t position)
+    CTestLog EndedEarly(std::uint64_t index)
     {
-        const fs::path work = m_Work.Add(WorkPath("end"));
-        CreateEmpty(work);
-        CTestLog record = NewRecord(kEndedEarlyName, PathText(work), position);
+        const fs::path path = WorkPath("end");
+        WorkFile work(path);
+        m_Work.Add(path);
+        work.AppendHead(kEndedEarlyName);
+        work.AppendMessage(TS_ABORT, kEndedEarlyText);
+        CTestLog record = NewRecord(kEndedEarlyName, PathText(path), index);
         record.TestStatus(TS_ABORT);
         record.IncrAborts();
-        record.Open();
-        record.GenerateTempHeader();
-        record.Write(TS_ABORT, kEndedEarlyText);
-        record.Close();
         return record;
-    }
-
-    fs::path EmptyWorkFile(const std::string& name)
-    {
-        const fs::path work = m_Work.Add(WorkPath(name));
-        CreateEmpty(work);
-        return work;
     }
 
     static std::string NameOf(std::uint64_t position, const RecordState* state,
@@ -456,6 +672,9 @@ private:
     JournalContents m_Journal;
     SuiteSettings m_Settings;
     bool m_NameFromJournal = false;
+    bool m_JournalRefused = false;               // a journal that is no regular file, not read
+    std::set<std::uint64_t> m_FragmentPositions; // the positions that fragment names give
+    bool m_FragmentsFound = false;
     WorkFiles m_Work;
 };
 

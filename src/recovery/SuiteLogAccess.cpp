@@ -100,6 +100,11 @@ void SuiteLogAccess::AddRecord(CTestSuiteLog& suite, CTestLog&& record)
     suite.m_Tests->push_back(std::move(record));
 }
 
+void SuiteLogAccess::MarkVerdictNotKnown(CTestLog& record) noexcept
+{
+    record.m_VerdictNotKnown = true;
+}
+
 recovery::RecordState RecordStateOf(const CTestLog& record, std::uint64_t position)
 {
     recovery::RecordState state;

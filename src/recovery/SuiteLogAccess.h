@@ -24,6 +24,8 @@ struct SuiteLogAccess
     static void AddRecord(CTestSuiteLog& suite, CTestLog&& record);
     // Notes in `settings` the head rows that name a run starting now in this process.
     static void NoteRunHead(recovery::SuiteSettings& settings);
+    // A rebuilt record whose verdict the run's journal does not hold.
+    static void MarkVerdictNotKnown(CTestLog& record) noexcept;
 };
 
 // The settings the journal keeps of a running suite.

@@ -73,6 +73,9 @@ bool CTestSuiteLog::SuitePassed() const noexcept
     std::uint32_t failures = 0;
     for (const CTestLog& test : *m_Tests)
     {
+        // A recovered test whose verdict is not known never lets the suite read passed.
+        if (testreport::VerdictOf(test) == testreport::Verdict::NotKnown)
+            return false;
         aborts += test.AbortCount();
         failures += test.FailureCount();
     }

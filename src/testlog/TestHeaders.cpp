@@ -28,6 +28,26 @@ std::string_view BadgeClass(Verdict verdict) noexcept
     case Verdict::Failed:
     case Verdict::Aborted:
         return "test-fail";
+    case Verdict::NotKnown:
+        return "test-unknown";
+    }
+    return {};
+}
+
+// The look of a badge that the report's style sheet does not hold, given in the badge
+// itself: the style sheet stays the same in every report.
+std::string_view BadgeStyle(Verdict verdict) noexcept
+{
+    switch (verdict)
+    {
+    case Verdict::None:
+    case Verdict::Passed:
+    case Verdict::Failed:
+    case Verdict::Aborted:
+        break;
+    case Verdict::NotKnown:
+        return "float: right; border-left: ridge 2px #FFFDD; min-width: 6em; "
+               "background-color: #FFFF88;";
     }
     return {};
 }
@@ -94,6 +114,11 @@ std::ofstream& CTestLog::OutputTestHeader(std::ofstream& report,
             line += "</A>";
         line += "<DIV class='";
         line += BadgeClass(verdict);
+        if (const std::string_view style = BadgeStyle(verdict); !style.empty())
+        {
+            line += "' style='";
+            line += style;
+        }
         line += "'>";
         line += testreport::VerdictText(verdict);
         line += "</DIV>";

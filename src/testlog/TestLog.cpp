@@ -55,7 +55,8 @@ CTestLog::CTestLog(const CTestLog& other)
       m_IsActualTest(other.m_IsActualTest), m_TestStatus(other.m_TestStatus),
       m_FileFailed(other.m_FileFailed), m_PointsToFailedTest(other.m_PointsToFailedTest),
       m_AbortedByUser(other.m_AbortedByUser), m_OwnsFile(false),
-      m_SharedFile(m_File ? other.m_SharedFile : nullptr)
+      m_SharedFile(m_File ? other.m_SharedFile : nullptr),
+      m_VerdictNotKnown(other.m_VerdictNotKnown)
 {
 }
 
@@ -68,7 +69,7 @@ CTestLog::CTestLog(CTestLog&& other) noexcept
       m_File(other.m_File), m_IsActualTest(other.m_IsActualTest), m_TestStatus(other.m_TestStatus),
       m_FileFailed(other.m_FileFailed), m_PointsToFailedTest(other.m_PointsToFailedTest),
       m_AbortedByUser(other.m_AbortedByUser), m_OwnsFile(other.m_OwnsFile),
-      m_SharedFile(std::move(other.m_SharedFile))
+      m_SharedFile(std::move(other.m_SharedFile)), m_VerdictNotKnown(other.m_VerdictNotKnown)
 {
     other.ClearMovedFrom();
 }
@@ -113,6 +114,7 @@ CTestLog& CTestLog::operator=(CTestLog&& other) noexcept
     m_FileFailed = other.m_FileFailed;
     m_PointsToFailedTest = other.m_PointsToFailedTest;
     m_AbortedByUser = other.m_AbortedByUser;
+    m_VerdictNotKnown = other.m_VerdictNotKnown;
     other.ClearMovedFrom();
     return *this;
 }
@@ -130,6 +132,7 @@ void CTestLog::ClearMovedFrom() noexcept
     m_FileFailed = false;
     m_PointsToFailedTest = false;
     m_AbortedByUser = false;
+    m_VerdictNotKnown = false;
 }
 
 bool CTestLog::IsOpen() const noexcept

@@ -8,6 +8,8 @@ Verdict VerdictOf(const CTestLog& record) noexcept
 {
     if (!record.IsActualTest())
         return Verdict::None;
+    if (!record.IsVerdictKnown())
+        return Verdict::NotKnown;
     const TEST_STATUS status = record.TestStatus();
     if (IsPassingStatus(status))
         return Verdict::Passed;
@@ -25,6 +27,7 @@ bool IsFailure(Verdict verdict) noexcept
         return false;
     case Verdict::Failed:
     case Verdict::Aborted:
+    case Verdict::NotKnown:
         return true;
     }
     return false;
@@ -42,6 +45,8 @@ std::string_view VerdictText(Verdict verdict) noexcept
         return "Failed";
     case Verdict::Aborted:
         return "Failed (Aborted)";
+    case Verdict::NotKnown:
+        return "Not known";
     }
     return {};
 }

@@ -13,17 +13,19 @@ namespace testreport
 // verdict makes the compiler point at every place that must show it.
 enum class Verdict
 {
-    None,    // not an actual test: no badge, counted nowhere
-    Passed,  // a passing status
-    Failed,  // a failing status
-    Aborted, // a failing status with the abort bit: "Failed (Aborted)"
+    None,     // not an actual test: no badge, counted nowhere
+    Passed,   // a passing status
+    Failed,   // a failing status
+    Aborted,  // a failing status with the abort bit: "Failed (Aborted)"
+    NotKnown, // a recovered record whose verdict the dead run's journal does not hold
 };
 
 // The status decides, as the application stored it; the counters and the user's abort do
-// not.
+// not. A recovered record whose verdict is not known is NotKnown whatever its status.
 Verdict VerdictOf(const CTestLog& record) noexcept;
 
-// A failed test: counted among the failures, and a target of the report's links onward.
+// A failed test: counted among the failures, and a target of the report's links onward. A
+// test whose verdict is not known counts so too: it is never counted as passed.
 bool IsFailure(Verdict verdict) noexcept;
 
 // The verdict in words, as the report's badge shows it; empty for None.

@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,11 @@ namespace
 const std::string kUnfinishedLine =
     "<DIV class='err_log'><DIV class='label'>ABORT</DIV><DIV class='content'>The run ended "
     "here: the application stopped before this test finished.</DIV></DIV>";
+
+// The badge of a recovered test whose verdict the journal does not hold, and the header's end.
+const std::string kNotKnownBadge =
+    "<DIV class='test-unknown' style='float: right; border-left: ridge 2px #FFFDD; min-width: "
+    "6em; background-color: #FFFF88;'>Not known</DIV></DIV>";
 
 // The report's lines, without line ends.
 std::vector<std::string> Lines(const fs::path& file)
@@ -394,15 +401,14 @@ TEST(RecoverReport, WithoutJournalCountsMessagesAndTakesNamesFromTheFragments)
                             "\t<META name='Recovered-Journal' content='none: the run kept no "
                             "journal' />"));
     const std::vector<std::string> expected = {
-        "<DIV id='test-header'><A  name='anchor_1'><A href='#anchor_2'>Alpha</A></A><DIV "
-        "class='test-fail'>Failed</DIV></DIV>",
+        "<DIV id='test-header'><A  name='anchor_1'><A href='#anchor_2'>Alpha</A></A>" +
+            kNotKnownBadge,
         "<DIV class='test-details'>",
         "<DIV class='warn_log'><DIV class='label'>WARNING</DIV><DIV class='content'>w</DIV></DIV>",
         "<DIV class='err_log'><DIV class='label'>FAIL</DIV><DIV class='content'>f1",
         "f2</DIV></DIV>",
         "</DIV>",
-        "<DIV id='test-header'><A  name='anchor_2'>Test 2</A><DIV class='test-fail'>Failed "
-        "(Aborted)</DIV></DIV>",
+        "<DIV id='test-header'><A  name='anchor_2'>Test 2</A>" + kNotKnownBadge,
         "<DIV class='test-details'>",
         "<DIV><DIV class='label'>INFO</DIV><DIV class='content'>no head</DIV></DIV>",
         "<DIV><DIV class='label'>INFO</DIV><DIV class='content'>kept</DIV></DIV>",
@@ -455,5 +461,317 @@ TEST(RunJournal, OffLeavesExactlyTheFilesOfARunWithoutIt)
         // Clean-up removes the journal and the lock with the fragments.
         suite->AttemptDeleteTempFiles();
         EXPECT_FALSE(fs::exists(logDirectory / "temp"));
+    }
+}
+
+namespace
+{
+
+void WriteBytes(const fs::path& file, const std::string& bytes)
+{
+    std::ofstream(file, std::ios::out | std::ios::binary | std::ios::trunc) << bytes;
+}
+
+void Truncate(const fs::path& file, std::uintmax_t size)
+{
+    fs::resize_file(file, size);
+}
+
+// A link at `link` to `target`; false on Windows, where links need privileges that a test
+// run does not have, and where links cannot be made.
+bool MakeLink(const fs::path& target, const fs::path& link)
+{
+    if (fs::path::preferred_separator != '/')
+        return false;
+    std::error_code error;
+    fs::create_symlink(target, link, error);
+    return !error;
+}
+
+std::size_t Count(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// Every section's header line, in order.
+std::vector<std::string> Headers(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> headers;
+    for (const std::string& line : Sections(lines))
+    {
+        if (line.rfind("<DIV id='test-header'>", 0) == 0)
+            headers.push_back(line);
+    }
+    return headers;
+}
+
+// Three closed tests: passed, failed, passed, two messages each.
+void RunThreeClosed(CTestSuiteLog& suite)
+{
+    const char* names[] = {"One", "Two", "Three"};
+    for (int i = 0; i < 3; ++i)
+    {
+        suite.AddTestLog(names[i]);
+        CTestLog* test = suite.CurrentTestLog();
+        test->IsActualTest(true);
+        test->GenerateTempHeader();
+        test->Write(TS_INFO, (std::string(names[i]) + " a").c_str());
+        test->Write(i == 1 ? TS_FAIL : TS_INFO, (std::string(names[i]) + " b\nline").c_str());
+        if (i == 1)
+            test->IncrFailures();
+        test->TestStatus(i == 1 ? TS_FAIL : TS_PASS);
+        test->Close();
+    }
+}
+
+} // namespace
+
+TEST(RecoverReport, NeverReadsAFragmentOrJournalThroughALink)
+{
+    TempDir outside;
+    const fs::path secret = outside.path() / "secret.txt";
+    WriteBytes(secret,
+               "<DIV><DIV class='label'>INFO</DIV><DIV class='content'>SECRET</DIV></DIV>\n");
+    for (const char* linked : {"Test.2.html", "run.journal"})
+    {
+        SCOPED_TRACE(linked);
+        SuiteSite site;
+        TempDir dead;
+        auto suite = site.Make("Linked", "Rig");
+        RunThreeClosed(*suite);
+        const fs::path copy = DeadCopy(*suite, dead);
+        fs::remove(copy / "temp" / linked);
+        if (!MakeLink(secret, copy / "temp" / linked))
+            GTEST_SKIP() << "symbolic links cannot be made here";
+
+        const std::string report = testsupport::ReadFileBytes(Recover(copy));
+        EXPECT_EQ(std::string::npos, report.find("SECRET"));
+        if (std::string(linked) == "run.journal")
+        {
+            EXPECT_EQ(1u, Count(report, "\t<META name='Recovered-Journal' content='broken: it is "
+                                        "not a regular file and was not read; settings and "
+                                        "records are rebuilt from the fragments' />"));
+        }
+    }
+}
+
+TEST(RecoverReport, NeverWritesAWorkFileThroughALink)
+{
+    TempDir outside;
+    const fs::path target = outside.path() / "target.txt";
+    WriteBytes(target, "untouched\n");
+    SuiteSite site;
+    TempDir dead;
+    auto suite = site.Make("Work link", "Rig");
+    suite->AddTestLog("Open");
+    suite->CurrentTestLog()->IsActualTest(true);
+    suite->CurrentTestLog()->Write(TS_INFO, "running");
+    const fs::path copy = DeadCopy(*suite, dead);
+    if (!MakeLink(target, copy / "temp" / "Recovered.1.html"))
+        GTEST_SKIP() << "symbolic links cannot be made here";
+
+    const std::vector<std::string> lines = Lines(Recover(copy));
+    EXPECT_EQ("untouched\n", testsupport::ReadFileBytes(target));
+    const std::vector<std::string> sections = Sections(lines);
+    ASSERT_GE(sections.size(), 4u);
+    EXPECT_EQ("<DIV><DIV class='label'>INFO</DIV><DIV class='content'>running</DIV></DIV>",
+              sections[2]);
+    EXPECT_EQ(kUnfinishedLine, sections[3]);
+}
+
+TEST(RecoverReport, AHugePositionOnDiskMakesNoWorkOfItsOwn)
+{
+    SuiteSite site;
+    TempDir dead;
+    auto suite = site.Make("Huge", "Rig");
+    RunThreeClosed(*suite);
+    const fs::path copy = DeadCopy(*suite, dead);
+    WriteBytes(copy / "temp" / "Test.3000000000.html", "");
+    Append(copy / "temp" / "run.journal", "record\tposition=50000000\tname=Far\tstatus=0\n");
+
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<std::string> lines = Lines(Recover(copy));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    // The three tests and the two far records, the last one unfinished: no gap is filled.
+    const std::vector<std::string> headers = Headers(lines);
+    ASSERT_EQ(5u, headers.size());
+    EXPECT_EQ("<DIV id='test-header'>Far</DIV>", headers[3]);
+    EXPECT_EQ("<DIV id='test-header'><A  name='anchor_5'>Test 3000000000</A>" + kNotKnownBadge,
+              headers[4]);
+    std::size_t files = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(copy / "temp"))
+        files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(6u, files); // the four fragments, the journal and the lock
+}
+
+TEST(RecoverReport, ATornLastLineOfAnyRecordIsShownAsIncomplete)
+{
+    SuiteSite site;
+    TempDir dead;
+    auto suite = site.Make("Torn first", "Rig");
+    RunThreeClosed(*suite);
+    const fs::path copy = DeadCopy(*suite, dead);
+    const fs::path first = copy / "temp" / "Test.1.html";
+    // Cut inside the closing of its last message, whatever line ends the file has.
+    const std::string fragment = testsupport::ReadFileBytes(first);
+    const std::size_t closing = fragment.rfind("line</DIV></DIV>");
+    ASSERT_NE(std::string::npos, closing);
+    Truncate(first, closing + std::string("line</DIV").size());
+
+    const fs::path report = Recover(copy);
+    const std::string bytes = testsupport::ReadFileBytes(report);
+    EXPECT_EQ(Count(bytes, "<DIV"), Count(bytes, "</DIV>"));
+    const std::vector<std::string> sections = Sections(Lines(report));
+    const std::vector<std::string> expected = {
+        "<DIV id='test-header'><A  name='anchor_1'>One</A><DIV "
+        "class='test-pass'>Passed</DIV></DIV>",
+        "<DIV class='test-details'>",
+        "<DIV><DIV class='label'>INFO</DIV><DIV class='content'>One a</DIV></DIV>",
+        "<DIV class='err_log'><DIV class='label'>ABORT</DIV><DIV class='content'>Incomplete "
+        "message: &lt;DIV&gt;&lt;DIV class='label'&gt;INFO&lt;/DIV&gt;&lt;DIV "
+        "class='content'&gt;One b",
+        "line&lt;/DIV</DIV></DIV>",
+        "</DIV>",
+    };
+    ASSERT_GE(sections.size(), expected.size());
+    EXPECT_EQ(expected, std::vector<std::string>(sections.begin(), sections.begin() + 6));
+    // The three tests and the mark of the run's early end.
+    EXPECT_EQ(4u, Headers(Lines(report)).size());
+}
+
+TEST(RecoverReport, RecordsPastTheJournalsEndAreNotKnown)
+{
+    for (const bool tornLine : {true, false})
+    {
+        SCOPED_TRACE(tornLine ? "its last line torn" : "its lines whole");
+        EnvGuard junitWanted("ZK_JUNIT_REPORT", "1");
+        SuiteSite site;
+        TempDir dead;
+        auto suite = site.Make("Cut journal", "Rig");
+        RunThreeClosed(*suite);
+        const fs::path copy = DeadCopy(*suite, dead);
+        // The journal as a power cut leaves it: its lines up to record 1's first, the next one
+        // torn or gone.
+        const fs::path journal = copy / "temp" / "run.journal";
+        const std::string text = testsupport::ReadFileBytes(journal);
+        const std::size_t record = text.find("record\tposition=1\t");
+        ASSERT_NE(std::string::npos, record);
+        const std::size_t end = text.find('\n', record) + 1;
+        WriteBytes(journal, text.substr(0, end) + (tornLine ? text.substr(end, 9) : ""));
+
+        const fs::path report = Recover(copy);
+        const std::vector<std::string> lines = Lines(report);
+        const std::vector<std::string> headers = Headers(lines);
+        ASSERT_EQ(3u, headers.size());
+        EXPECT_EQ("<DIV id='test-header'><A  name='anchor_2'><A href='#anchor_3'>Two</A></A>" +
+                      kNotKnownBadge,
+                  headers[1]);
+        EXPECT_EQ("<DIV id='test-header'><A  name='anchor_3'>Three</A>" + kNotKnownBadge,
+                  headers[2]);
+        EXPECT_EQ("<A href='#anchor_2'>failed</A>", Row(lines, "RESULT"));
+        EXPECT_EQ(1,
+                  std::count(lines.begin(), lines.end(),
+                             "\t<META name='Recovered-Journal' content='truncated: records after "
+                             "its last whole line are rebuilt from the fragments, their verdicts "
+                             "not known' />"));
+        fs::path junit = report;
+        junit.replace_extension(".xml");
+        const std::string xml = testsupport::ReadFileBytes(junit);
+        EXPECT_EQ(2u, Count(xml, "type=\"NOT-KNOWN\""));
+        // Neither passed nor failed: errors of their own type.
+        EXPECT_EQ(2u, Count(xml, " tests=\"3\" failures=\"0\" errors=\"2\""));
+    }
+}
+
+TEST(RecoverReport, MarksAFragmentShorterThanTheJournalSaw)
+{
+    SuiteSite site;
+    TempDir dead;
+    auto suite = site.Make("Shorter", "Rig");
+    suite->AddTestLog("Left open");
+    CTestLog* test = suite->CurrentTestLog();
+    test->IsActualTest(true);
+    test->GenerateTempHeader();
+    test->Write(TS_INFO, "kept");
+    test->Write(TS_INFO, "lost");
+    suite->AddTestLog("Next"); // the journal notes the open fragment's size
+    const fs::path copy = DeadCopy(*suite, dead);
+    const fs::path first = copy / "temp" / "Test.1.html";
+    // The last message line gone whole, as a lost page takes it.
+    const std::size_t lost = testsupport::ReadFileBytes(first).rfind(
+        "<DIV><DIV class='label'>INFO</DIV><DIV class='content'>lost</DIV></DIV>");
+    ASSERT_NE(std::string::npos, lost);
+    Truncate(first, lost);
+
+    const std::vector<std::string> sections = Sections(Lines(Recover(copy)));
+    const std::vector<std::string> expected = {
+        "<DIV id='test-header'><A  name='anchor_1'>Left open</A><DIV "
+        "class='test-pass'>Passed</DIV></DIV>",
+        "<DIV class='test-details'>",
+        "<DIV><DIV class='label'>INFO</DIV><DIV class='content'>kept</DIV></DIV>",
+        "<DIV class='err_log'><DIV class='label'>ABORT</DIV><DIV class='content'>Lines of this "
+        "test were lost: its fragment is shorter than the run had written it.</DIV></DIV>",
+        "</DIV>",
+    };
+    ASSERT_GE(sections.size(), expected.size());
+    EXPECT_EQ(expected, std::vector<std::string>(sections.begin(), sections.begin() + 5));
+}
+
+// Torn persistence: the journal and every fragment of a dead run cut at random offsets, each
+// on its own, as a power cut may leave them. TESTREPORT_TORN_CASES sets the number of cases
+// (by hand: 300 or more).
+TEST(RecoverReport, RandomlyTornFilesGiveNoRawMarkupAndNoInventedPass)
+{
+    const char* wanted = std::getenv("TESTREPORT_TORN_CASES");
+    const int cases = wanted && *wanted ? std::atoi(wanted) : 50;
+    SuiteSite site;
+    TempDir dead;
+    auto suite = site.Make("Torn at random", "Rig");
+    RunThreeClosed(*suite);
+    // A fourth test, left open: of the four, the first and the third were closed as passed.
+    suite->AddTestLog("Four");
+    suite->CurrentTestLog()->IsActualTest(true);
+    suite->CurrentTestLog()->GenerateTempHeader();
+    suite->CurrentTestLog()->Write(TS_INFO, "four\nlines <of> text");
+    const fs::path base = DeadCopy(*suite, dead);
+    const std::vector<std::string> files = {"run.journal", "Test.1.html", "Test.2.html",
+                                            "Test.3.html", "Test.4.html"};
+
+    std::mt19937 random(20261225);
+    for (int trial = 0; trial < cases; ++trial)
+    {
+        TempDir place;
+        const fs::path copy = place.path() / base.filename();
+        fs::copy(base, copy, fs::copy_options::recursive);
+        std::string cuts;
+        for (const std::string& name : files)
+        {
+            const fs::path file = copy / "temp" / name;
+            const std::uintmax_t size = fs::file_size(file);
+            // Half of the files stay whole, the others are cut anywhere.
+            const std::uintmax_t cut =
+                random() % 2 == 0 ? size
+                                  : std::uniform_int_distribution<std::uintmax_t>(0, size)(random);
+            Truncate(file, cut);
+            cuts += " " + name + "=" + std::to_string(cut) + "/" + std::to_string(size);
+        }
+        SCOPED_TRACE("trial " + std::to_string(trial) + ":" + cuts);
+
+        const fs::path report = Recover(copy);
+        const std::string bytes = testsupport::ReadFileBytes(report);
+        ASSERT_EQ(Count(bytes, "<DIV"), Count(bytes, "</DIV>"));
+        const std::vector<std::string> lines = Lines(report);
+        EXPECT_NE("passed", Row(lines, "RESULT"));
+        for (const std::string& header : Headers(lines))
+        {
+            const bool passed =
+                header.find("<DIV class='test-pass'>Passed</DIV>") != std::string::npos;
+            const bool closedAsPassed = header.find("name='anchor_1'") != std::string::npos ||
+                                        header.find("name='anchor_3'") != std::string::npos;
+            EXPECT_TRUE(!passed || closedAsPassed) << header;
+        }
     }
 }
