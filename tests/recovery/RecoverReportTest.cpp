@@ -420,8 +420,10 @@ TEST(RunJournal, OffLeavesExactlyTheFilesOfARunWithoutIt)
         std::vector<std::string> expected = {std::string(suite->GetLogFileName()) + ".html", "temp",
                                              "temp/Test.1.html", "temp/Test.2.html",
                                              "temp/Test.3.html"};
+        // The lock tells a live run from a dead one whatever the switch says.
         if (journal)
-            expected.insert(expected.end(), {"temp/run.journal", "temp/run.lock"});
+            expected.push_back("temp/run.journal");
+        expected.push_back("temp/run.lock");
         EXPECT_EQ(expected, files);
 
         // Clean-up removes the journal and the lock with the fragments.
