@@ -85,6 +85,18 @@ std::unique_ptr<CTestSuiteLog> DeadRunSource(SuiteSite& site)
     return suite;
 }
 
+// The file's lines, without line ends.
+std::vector<std::string> Lines(const fs::path& file)
+{
+    std::vector<std::string> lines = testsupport::SplitLines(testsupport::ReadFileBytes(file));
+    for (std::string& line : lines)
+    {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+    }
+    return lines;
+}
+
 std::string Message(const fs::path& logDirectory)
 {
     try
@@ -181,6 +193,8 @@ TEST(RunFolders, ATempThatHoldsNoRunIsLeftAlone)
          "holds no journal, lock or fragment of a run."},
         {"Bench", true, {}, "holds no journal, lock or fragment of a run."},
     };
+    // Where links cannot be made (Windows without the privilege) the link's row is left out.
+    std::vector<Row> made;
     for (const Row& row : rows)
     {
         const fs::path folder = top / row.folder;
@@ -188,7 +202,10 @@ TEST(RunFolders, ATempThatHoldsNoRunIsLeftAlone)
         if (row.link)
         {
             if (!MakeLink(outside, folder / "temp"))
-                GTEST_SKIP() << "symbolic links cannot be made here (Windows needs a privilege)";
+            {
+                fs::remove(folder);
+                continue;
+            }
         }
         else
         {
@@ -196,11 +213,12 @@ TEST(RunFolders, ATempThatHoldsNoRunIsLeftAlone)
         }
         for (const char* file : row.files)
             WriteFile(folder / "temp" / file, std::string("user data ") + file);
+        made.push_back(row);
     }
     const std::map<std::string, std::string> before = Snapshot(sandbox.path());
 
     EXPECT_EQ(std::vector<std::string>(), *CTestSuiteLog::RunsLeftBehind(top.string().c_str()));
-    for (const Row& row : rows)
+    for (const Row& row : made)
     {
         SCOPED_TRACE(row.folder);
         const fs::path folder = top / row.folder;
@@ -279,6 +297,9 @@ TEST(RecoverReport, RefusesAJournalNameThatLeavesTheRunFolder)
     auto suite = DeadRunSource(site);
     const std::string stamp = suite->GetLogFileNameDateStamp();
     const std::string victim = (sandbox.path() / "victim.txt").string();
+    std::string escapedVictim; // as the journal escapes it: a backslash doubled
+    for (const char c : victim)
+        escapedVictim += c == '\\' ? std::string("\\\\") : std::string(1, c);
     struct Row
     {
         const char* field;
@@ -289,7 +310,7 @@ TEST(RecoverReport, RefusesAJournalNameThatLeavesTheRunFolder)
         {"logFileName", "../../escaped",
          "the log file name in the journal holds a character that a "
          "file name may not hold"},
-        {"logFileName", victim,
+        {"logFileName", escapedVictim,
          "the log file name in the journal holds a character that a file name "
          "may not hold"},
         {"logFileName", "..\\\\..\\\\victim.txt\\0",
@@ -319,8 +340,7 @@ TEST(RecoverReport, RefusesAJournalNameThatLeavesTheRunFolder)
         EXPECT_EQ(
             std::vector<std::string>{std::string(row.why) + "; the run is recovered as " + safe},
             notices);
-        const std::vector<std::string> lines =
-            testsupport::SplitLines(testsupport::ReadFileBytes(report));
+        const std::vector<std::string> lines = Lines(report);
         const auto meta =
             std::find_if(lines.begin(), lines.end(),
                          [](const std::string& line)
@@ -367,13 +387,12 @@ TEST(RunFolders, AJournalOffLiveRunIsAliveAndKept)
     EXPECT_EQ(before, after);
 
     // Dead, it is recovered as a run without journal, not as one whose journal broke.
-    TempDir dead;
-    const fs::path copy = DeadCopy(*suite, dead.path());
-    const std::vector<std::string> lines = testsupport::SplitLines(
-        testsupport::ReadFileBytes(CTestSuiteLog::RecoverReport(copy.string().c_str())));
+    suite.reset();
+    const std::vector<std::string> lines = Lines(CTestSuiteLog::RecoverReport(directory.c_str()));
     EXPECT_EQ(1, std::count(lines.begin(), lines.end(),
                             "\t<META name='Recovered-Journal' content='none: the run kept no "
-                            "journal' />"));
+                            "journal' />"))
+        << testing::PrintToString(lines);
 }
 
 // A run without lock file may be alive: its temporary files are never deleted.
