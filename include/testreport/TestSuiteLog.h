@@ -142,25 +142,48 @@ public:
     std::optional<CSafeString> CopyToLogDir(basic_sv_wrap<char> source,
                                             ECopyFailType onFailure) const;
 
+    // What a folder named to a recovery is, links not followed.
+    enum class RunFolder
+    {
+        Missing,          // nothing stands at the path
+        NotAFolder,       // a file, or anything else that is no folder
+        NotALogDirectory, // a folder without temporary directory whose name is no date stamp
+        NoTempDirectory,  // a log directory without temporary directory
+        NotARun,          // its "temp" is a link, or holds no journal, lock or fragment
+        Run,
+    };
+    static RunFolder KindOfRunFolder(const char* folder);
+    // True when the run in `logDirectory` has its lock file, so that IsRunAlive can tell
+    // whether it lives; a run without one may be alive.
+    static bool CanTellLiveness(const char* logDirectory);
     // Rebuilds the report of a run whose application died before its report was complete,
     // from the fragments and the run journal in the log directory's "temp" folder, and
     // returns the report's path. A report that ends as a finished report ends is left
     // alone (its path is returned). Throws CZKRunTimeException when the folder holds no
     // run, when the run is still alive (its lock is held) or when the report cannot be
-    // written.
+    // written, and when another recovery of the run is at work.
     static std::string RecoverReport(const char* logDirectory);
+    // The same, and sets `notices` to what the recovery had to decide for itself (a name
+    // from the journal it refused, and why), one sentence each.
+    static std::string RecoverReport(const char* logDirectory, std::vector<std::string>& notices);
     // True while the application of the run in `logDirectory` lives: it holds the run's
     // lock. Throws std::system_error when the text cannot be converted to a path.
     static bool IsRunAlive(const char* logDirectory);
-    // The log directories (narrow texts) below `folder` that hold a temporary directory: the
-    // runs that left files behind, alive or not. The walk goes no deeper below a run, skips
-    // folders it may not read and ends at the first one it cannot walk on. A null `folder`
-    // stands for the stem directory below the user's Documents folder; nothing is returned
-    // when that folder cannot be found.
+    // True while a recovery of the run in `logDirectory` is at work.
+    static bool IsRunBeingRecovered(const char* logDirectory);
+    // The log directories (narrow texts) below `folder` whose temporary directory holds a
+    // run (RunFolder::Run): the runs that left files behind, alive or not. The walk goes no
+    // deeper below a run, skips folders it may not read and ends at the first one it cannot
+    // walk on. A null `folder` stands for the stem directory below the user's Documents
+    // folder; nothing is returned when that folder cannot be found.
     static std::optional<std::vector<std::string>> RunsLeftBehind(const char* folder);
-    // Removes the temporary directory of a recovered run entry by entry, so that one file
-    // that cannot be removed keeps no other. Returns false, with the system's reason, when
-    // the directory stays.
+    // Removes the temporary files of a recovered run, each by its name: the journal, the
+    // lock, the fragments and the recovery's work files (a link at such a name is removed,
+    // never followed), then the temporary directory when nothing else is in it. Nothing is
+    // removed from a folder that holds no run, from a run whose lock is held or missing
+    // (whether it lives cannot be told), or while no whole report stands in the log
+    // directory or one of its outputs is torn. Returns false, with the reason, when the
+    // directory stays.
     static bool DeleteRecoveredTempFiles(const char* logDirectory, std::string& reason);
 
 private:

@@ -182,6 +182,9 @@ public:
     // the lock without waiting. Fails with LockHeldError() when someone else holds it, with
     // FileMissingError() when the file does not exist and is not to be created.
     std::error_code TryLock(const std::string& path, bool create) noexcept;
+    // Writes the text into the locked file through the lock's own handle (other handles may
+    // not write a locked file on Windows).
+    std::error_code Write(std::string_view text) noexcept;
     void Unlock() noexcept;
 
 private:

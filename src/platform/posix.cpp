@@ -388,6 +388,24 @@ std::error_code FileLock::TryLock(const std::string& path, bool create) noexcept
     return {};
 }
 
+std::error_code FileLock::Write(std::string_view text) noexcept
+{
+    if (m_Handle == kNoHandle)
+        return std::error_code(EBADF, ErrorCategory());
+    const int fd = static_cast<int>(m_Handle);
+    while (!text.empty())
+    {
+        errno = 0;
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return LastError();
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return {};
+}
+
 void FileLock::Unlock() noexcept
 {
     // Closing the descriptor drops the lock.

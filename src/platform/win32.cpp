@@ -645,6 +645,24 @@ std::error_code FileLock::TryLock(const std::string& path, bool create) noexcept
     return {};
 }
 
+std::error_code FileLock::Write(std::string_view text) noexcept
+{
+    if (m_Handle == kNoHandle)
+        return Win32Error(ERROR_INVALID_HANDLE);
+    while (!text.empty())
+    {
+        const DWORD piece =
+            text.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(text.size());
+        DWORD written = 0;
+        if (!::WriteFile(AsHandle(m_Handle), text.data(), piece, &written, nullptr))
+            return Win32Error(::GetLastError());
+        if (written == 0)
+            return Win32Error(ERROR_WRITE_FAULT);
+        text.remove_prefix(written);
+    }
+    return {};
+}
+
 void FileLock::Unlock() noexcept
 {
     // Closing the handle drops the lock.

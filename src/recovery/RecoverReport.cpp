@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "recovery/FragmentScan.h"
 #include "recovery/JournalFormat.h"
+#include "recovery/RunFolders.h"
 #include "recovery/SuiteLogAccess.h"
 #include "suitelog/RunLayout.h"
 #include "testlog/FragmentHead.h"
@@ -281,35 +282,44 @@ public:
 
     std::string Run()
     {
-        std::error_code error;
-        if (!fs::is_directory(m_Temp, error))
-            Fail("No run to recover in " + m_LogDirectoryText + ": it has no temporary directory.");
+        if (!CheckIsRun())
+        {
+            // An empty temporary directory beside a whole report: the clean-up died after
+            // it removed the files. Nothing is written here.
+            ReadJournal();
+            if (const std::optional<fs::path> whole = WholeReport())
+                return PathText(*whole);
+            FailNotARun();
+        }
+        // A recovery holds its own lock and the run's while it works, so that a second one
+        // keeps off and can say why. The run's lock file is read first: on Windows a locked
+        // file cannot be read through another handle. A run without lock file (whether it
+        // lives cannot be told) is recovered as asked.
+        platform::FileLock recovering;
+        const fs::path recoveryLock =
+            m_Temp / platform::PathFromNarrow(layout::kRecoveryLockFileName);
+        const platform::EntryKind recoveryKind = platform::KindOf(PathText(recoveryLock));
+        if ((recoveryKind == platform::EntryKind::Missing ||
+             recoveryKind == platform::EntryKind::File) &&
+            recovering.TryLock(PathText(recoveryLock), true) == platform::LockHeldError())
+            Fail("The run in " + m_LogDirectoryText + " is being recovered.");
+        m_LockText = LockFileText(m_Temp);
+        const fs::path lockFile = m_Temp / platform::PathFromNarrow(layout::kLockFileName);
         platform::FileLock lock;
-        if (lock.TryLock(PathText(m_Temp / platform::PathFromNarrow(layout::kLockFileName)),
-                         false) == platform::LockHeldError())
+        if (platform::KindOf(PathText(lockFile)) == platform::EntryKind::File &&
+            lock.TryLock(PathText(lockFile), false) == platform::LockHeldError())
             Fail("The run in " + m_LogDirectoryText + " is still alive.");
 
         ReadJournal();
-        if (!m_NameFromJournal)
+        if (const std::optional<fs::path> whole = WholeReport())
         {
-            // Without the run's name, any finished report here is the run's: the clean-up
-            // may have removed the journal before it died.
-            for (const fs::directory_entry& entry : fs::directory_iterator(m_LogDirectory))
-            {
-                if (layout::HasReportExtension(entry.path()) && EndsWithTail(entry.path()))
-                    return PathText(entry.path());
-            }
+            // The report is whole; the JUnit file beside it may not be.
+            if (TornJUnitFile(*whole))
+                BuildSuite()->CreateJUnitFile();
+            return PathText(*whole);
         }
-        const fs::path report =
-            m_LogDirectory /
-            platform::PathFromNarrow(layout::ReportFileName(*m_Settings.logFileName));
-        if (EndsWithTail(report))
-            return PathText(report);
-
-        std::unique_ptr<CTestSuiteLog> suite = testreport::SuiteLogAccess::Recovered(
-            m_Settings, PathText(m_LogDirectory), PathText(m_Temp));
-        AddMetadata(*suite);
-        AddRecords(*suite);
+        const fs::path report = ReportPath();
+        std::unique_ptr<CTestSuiteLog> suite = BuildSuite();
         suite->CreateReportFile();
         // The JUnit file says what the report says; the report is what recovery promises,
         // so a JUnit file that cannot be written does not fail it.
@@ -323,33 +333,166 @@ public:
         return PathText(report);
     }
 
+    const std::vector<std::string>& Notices() const noexcept { return m_Notices; }
+
 private:
+    // True for a run; false for an empty temporary directory, which a finished run's
+    // clean-up may leave. Fails for a folder that holds no run.
+    bool CheckIsRun() const
+    {
+        switch (KindOfRunFolder(m_LogDirectory))
+        {
+        case CTestSuiteLog::RunFolder::Run:
+            return true;
+        case CTestSuiteLog::RunFolder::NotARun:
+        {
+            std::error_code error;
+            if (platform::KindOf(PathText(m_Temp)) == platform::EntryKind::Directory &&
+                fs::is_empty(m_Temp, error) && !error)
+                return false;
+            FailNotARun();
+        }
+        default:
+            Fail("No run to recover in " + m_LogDirectoryText + ": it has no temporary directory.");
+        }
+    }
+
+    [[noreturn]] void FailNotARun() const
+    {
+        Fail("No run to recover in " + m_LogDirectoryText +
+             ": its temporary directory holds no journal, lock or fragment of a run.");
+    }
+
+    fs::path ReportPath() const
+    {
+        return m_LogDirectory /
+               platform::PathFromNarrow(layout::ReportFileName(*m_Settings.logFileName));
+    }
+
+    // The run's report when it ends as a finished report ends.
+    std::optional<fs::path> WholeReport() const
+    {
+        if (!m_NameFromJournal)
+        {
+            // Without the run's name, any finished report here is the run's: the clean-up
+            // may have removed the journal before it died.
+            for (const fs::directory_entry& entry : fs::directory_iterator(m_LogDirectory))
+            {
+                if (layout::HasReportExtension(entry.path()) &&
+                    platform::KindOf(PathText(entry.path())) == platform::EntryKind::File &&
+                    EndsWithTail(entry.path()))
+                    return entry.path();
+            }
+        }
+        const fs::path report = ReportPath();
+        if (platform::KindOf(PathText(report)) == platform::EntryKind::File && EndsWithTail(report))
+            return report;
+        return std::nullopt;
+    }
+
+    // True when the JUnit file beside the report exists but does not end as a finished one.
+    static bool TornJUnitFile(const fs::path& report)
+    {
+        fs::path junit = report;
+        junit.replace_extension(platform::PathFromNarrow(".xml"));
+        return platform::KindOf(PathText(junit)) == platform::EntryKind::File &&
+               !FileEndsWith(junit, kJUnitTail);
+    }
+
+    std::unique_ptr<CTestSuiteLog> BuildSuite()
+    {
+        std::unique_ptr<CTestSuiteLog> suite = testreport::SuiteLogAccess::Recovered(
+            m_Settings, PathText(m_LogDirectory), PathText(m_Temp));
+        AddMetadata(*suite);
+        if (m_NameNotice)
+            suite->AddMeta("Recovered-Name", *m_NameNotice);
+        AddRecords(*suite);
+        return suite;
+    }
+
     void ReadJournal()
     {
         const fs::path file = m_Temp / platform::PathFromNarrow(layout::kJournalFileName);
-        std::error_code error;
-        if (fs::exists(file, error))
+        const platform::EntryKind journalKind = platform::KindOf(PathText(file));
+        if (journalKind == platform::EntryKind::File)
             m_Journal = ParseJournal(ReadWhole(file));
+        else if (journalKind != platform::EntryKind::Missing)
+            m_Journal.broken = true; // a link or a folder at the journal's name
         const fs::path lockFile = m_Temp / platform::PathFromNarrow(layout::kLockFileName);
         // The lock is taken before the journal is opened: a lock without journal is a journal
-        // that could not be created.
-        if (!m_Journal.present && fs::exists(lockFile, error))
+        // that could not be created, unless the lock says that the journal was turned off.
+        if (!m_Journal.present &&
+            platform::KindOf(PathText(lockFile)) != platform::EntryKind::Missing &&
+            m_LockText != layout::kJournalOffText)
             m_Journal.broken = true;
 
         if (m_Journal.settings && m_Journal.settings->logFileName)
         {
             m_Settings = *m_Journal.settings;
-            m_NameFromJournal = true;
-            return;
+            m_NameNotice = RefusedName(m_Settings);
+            if (!m_NameNotice)
+            {
+                m_NameFromJournal = true;
+                return;
+            }
+        }
+        else
+        {
+            m_Settings = SuiteSettings();
         }
         fs::path directory = m_LogDirectory;
         if (!directory.has_filename())
             directory = directory.parent_path();
         const std::string stamp = platform::Utf8FromPath(directory.filename());
-        m_Settings = SuiteSettings();
         m_Settings.logFileNameStem = "Recovered";
         m_Settings.dateStamp = stamp;
         m_Settings.logFileName = layout::LogFileName(*m_Settings.logFileNameStem, stamp);
+        if (m_NameNotice)
+        {
+            *m_NameNotice += "; the run is recovered as " + *m_Settings.logFileName;
+            m_Notices.push_back(*m_NameNotice);
+        }
+    }
+
+    // Why the names the journal gives the run's files cannot be used, or nothing. They
+    // become file names in the log directory, as at construction: each must be a name that
+    // the construction's sanitising leaves as it is, with no control character, not "."
+    // or "..", and the date stamp a real date.
+    static std::optional<std::string> RefusedName(const SuiteSettings& settings)
+    {
+        const std::pair<const char*, const OptionalText*> names[] = {
+            {"log file name", &settings.logFileName},
+            {"log file name stem", &settings.logFileNameStem},
+        };
+        for (const auto& [what, text] : names)
+        {
+            if (!*text)
+                continue;
+            if (const char* why = FileNameFault(**text))
+                return std::string("the ") + what + " in the journal " + why;
+        }
+        if (settings.dateStamp && !layout::IsDateStamp(*settings.dateStamp))
+            return std::string("the date stamp in the journal is not a date");
+        return std::nullopt;
+    }
+
+    static const char* FileNameFault(const std::string& name)
+    {
+        if (name.empty())
+            return "is empty";
+        if (name == "." || name == "..")
+            return "names a folder, not a file";
+        for (const char c : name)
+        {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x20 || byte == 0x7f)
+                return "holds a control character";
+        }
+        std::string sanitised = name;
+        SanitizeFileName(sanitised);
+        if (sanitised != name)
+            return "holds a character that a file name may not hold";
+        return nullptr;
     }
 
     void AddMetadata(CTestSuiteLog& suite)
@@ -675,6 +818,9 @@ private:
     bool m_JournalRefused = false;               // a journal that is no regular file, not read
     std::set<std::uint64_t> m_FragmentPositions; // the positions that fragment names give
     bool m_FragmentsFound = false;
+    std::string m_LockText;
+    std::optional<std::string> m_NameNotice; // why the journal's names were refused
+    std::vector<std::string> m_Notices;
     WorkFiles m_Work;
 };
 
@@ -682,12 +828,22 @@ private:
 
 std::string CTestSuiteLog::RecoverReport(const char* logDirectory)
 {
+    std::vector<std::string> notices;
+    return RecoverReport(logDirectory, notices);
+}
+
+std::string CTestSuiteLog::RecoverReport(const char* logDirectory,
+                                         std::vector<std::string>& notices)
+{
+    notices.clear();
     if (!logDirectory || !*logDirectory)
         Fail("No log directory given to recover.");
     try
     {
         Recovery recovery(logDirectory);
-        return recovery.Run();
+        std::string report = recovery.Run();
+        notices = recovery.Notices();
+        return report;
     }
     catch (const CZKException&)
     {

@@ -4,7 +4,8 @@
 // journal by its suite log.
 //
 // The journal belongs to the suite log but lives here, so that the exported classes carry no
-// member for it. It is on unless ZK_RECOVERY_STATE is "0" when the suite log is constructed.
+// member for it. It is on unless ZK_RECOVERY_STATE is "0" when the suite log is constructed;
+// the run's lock, which tells a live run from a dead one, is taken either way.
 // No event throws: a journal that cannot be written is marked broken and the run goes on.
 #include "platform/platform.h"
 #include "recovery/JournalFormat.h"
@@ -39,11 +40,21 @@ bool JournalWanted()
     return !(value && std::string_view(value) == "0");
 }
 
-// One suite's journal. Every write is one whole line (or a block of whole lines) in one
-// system write; after the first failure nothing more is written.
+// One suite's journal, or (with the journal turned off) only the run's lock. Every write
+// is one whole line (or a block of whole lines) in one system write; after the first
+// failure nothing more is written.
 class RunJournal
 {
 public:
+    // The run's lock; a run without journal says so in its lock file.
+    void StartWithoutJournal(std::string_view tempDirectory)
+    {
+        m_TempDirectory = tempDirectory;
+        m_Broken = true;
+        if (!m_RunLock.TryLock(layout::JoinPath(tempDirectory, layout::kLockFileName), true))
+            m_RunLock.Write(layout::kJournalOffText);
+    }
+
     bool Start(std::string_view tempDirectory, const SuiteSettings& settings)
     {
         m_TempDirectory = tempDirectory;
@@ -145,13 +156,23 @@ struct Entry
 {
     const CTestSuiteLog* suite;
     std::shared_ptr<RunJournal> journal;
+    bool journaled; // false: the entry holds only the run's lock
 };
 
 // The journals of the suite logs alive in the process. Records find theirs by the folder of
 // their fragment file, which is the suite's temporary directory.
 platform::ProcessLock g_RegistryLock;
 std::vector<Entry> g_Journals;
-std::atomic<std::size_t> g_JournalCount{0};
+std::atomic<std::size_t> g_JournalCount{0}; // the journaled entries
+
+// Called with the registry's lock held.
+std::size_t JournaledCount() noexcept
+{
+    std::size_t count = 0;
+    for (const Entry& entry : g_Journals)
+        count += entry.journaled ? 1 : 0;
+    return count;
+}
 
 std::shared_ptr<RunJournal> Find(const CTestSuiteLog& suite)
 {
@@ -160,7 +181,7 @@ std::shared_ptr<RunJournal> Find(const CTestSuiteLog& suite)
     Guard guard(g_RegistryLock);
     for (const Entry& entry : g_Journals)
     {
-        if (entry.suite == &suite)
+        if (entry.suite == &suite && entry.journaled)
             return entry.journal;
     }
     return nullptr;
@@ -200,13 +221,16 @@ void JournalObserver::SuiteStarted(const CTestSuiteLog& suite,
 {
     try
     {
-        if (!JournalWanted())
-            return;
+        // The lock is taken whatever the switch says: it tells a live run from a dead one.
+        const bool journaled = JournalWanted();
         auto journal = std::make_shared<RunJournal>();
-        journal->Start(tempDirectory, SettingsOf(suite));
+        if (journaled)
+            journal->Start(tempDirectory, SettingsOf(suite));
+        else
+            journal->StartWithoutJournal(tempDirectory);
         Guard guard(g_RegistryLock);
-        g_Journals.push_back({&suite, std::move(journal)});
-        g_JournalCount.store(g_Journals.size(), std::memory_order_release);
+        g_Journals.push_back({&suite, std::move(journal), journaled});
+        g_JournalCount.store(JournaledCount(), std::memory_order_release);
     }
     catch (...)
     {
@@ -268,7 +292,7 @@ std::shared_ptr<RunJournal> JournalOf(const CTestLog& record, std::uint64_t& pos
     Guard guard(g_RegistryLock);
     for (const Entry& entry : g_Journals)
     {
-        if (entry.journal->TempDirectory() == folder)
+        if (entry.journaled && entry.journal->TempDirectory() == folder)
             return entry.journal;
     }
     return nullptr;
@@ -347,7 +371,7 @@ void JournalObserver::SuiteEnded(const CTestSuiteLog& suite) noexcept
                 break;
             }
         }
-        g_JournalCount.store(g_Journals.size(), std::memory_order_release);
+        g_JournalCount.store(JournaledCount(), std::memory_order_release);
     }
     if (journal)
         journal->End();

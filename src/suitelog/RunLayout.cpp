@@ -27,6 +27,35 @@ std::string Joined(std::string_view first, std::string_view second, std::string_
 
 } // namespace
 
+bool IsDateStamp(std::string_view text) noexcept
+{
+    constexpr std::string_view kShape = "dddd-dd-dd dd-dd-dd";
+    if (text.size() != kShape.size())
+        return false;
+    for (std::size_t i = 0; i < kShape.size(); ++i)
+    {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (kShape[i] == 'd' ? !digit : text[i] != kShape[i])
+            return false;
+    }
+    const auto number = [text](std::size_t at, std::size_t length)
+    {
+        int value = 0;
+        for (std::size_t i = at; i < at + length; ++i)
+            value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    const int year = number(0, 4);
+    const int month = number(5, 2);
+    const int day = number(8, 2);
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1] + (month == 2 && leap))
+        return false;
+    // strftime's seconds run to 60, for a leap second.
+    return number(11, 2) < 24 && number(14, 2) < 60 && number(17, 2) <= 60;
+}
+
 std::filesystem::path StemDirectory(const std::filesystem::path& documents)
 {
     return documents / platform::PathFromNarrow(kSuiteFolderName) /
@@ -85,6 +114,27 @@ std::optional<std::uint64_t> FragmentPosition(std::string_view fileName) noexcep
 std::string RecoveryWorkFileName(std::string_view name)
 {
     return Joined(kRecoveryWorkPrefix, name, kReportExtension);
+}
+
+bool IsRunFileName(std::string_view fileName) noexcept
+{
+    if (fileName == kJournalFileName || fileName == kLockFileName ||
+        fileName == kRecoveryLockFileName || FragmentPosition(fileName))
+        return true;
+    // A work file's name is made from a record's position or a word, never from a path.
+    const std::size_t affixes = kRecoveryWorkPrefix.size() + kReportExtension.size();
+    if (fileName.size() <= affixes ||
+        fileName.substr(0, kRecoveryWorkPrefix.size()) != kRecoveryWorkPrefix ||
+        fileName.substr(fileName.size() - kReportExtension.size()) != kReportExtension)
+        return false;
+    const std::string_view name =
+        fileName.substr(kRecoveryWorkPrefix.size(), fileName.size() - affixes);
+    for (const char c : name)
+    {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')))
+            return false;
+    }
+    return true;
 }
 
 std::string JoinPath(std::string_view directory, std::string_view name)

@@ -8,6 +8,7 @@
 //       <log file name>.xml           the JUnit file
 //       temp/Test.<n>.html            record n's fragment, n from 1
 //       temp/run.journal, temp/run.lock
+//       temp/recovery.lock             held by a recovery at work
 //       temp/Recovered.<name>.html    a recovery's work files
 //
 // The names are ASCII, so they convert to a path and back in every code page.
@@ -22,6 +23,10 @@
 namespace testreport::layout
 {
 
+// True for a text of the date stamp's shape ("2026-05-17 14-03-09") that names a real
+// moment: a month of the year, a day of that month, an hour of the day, and so on.
+bool IsDateStamp(std::string_view text) noexcept;
+
 // The two levels below the Documents folder that hold every run.
 inline constexpr std::string_view kSuiteFolderName = "Ombrel Test Suite";
 inline constexpr std::string_view kReportsFolderName = "ZK Reports";
@@ -32,6 +37,11 @@ inline constexpr const char* kDateStampFormat = "%Y-%m-%d %H-%M-%S";
 inline constexpr std::string_view kTempDirectoryName = "temp";
 inline constexpr std::string_view kJournalFileName = "run.journal";
 inline constexpr std::string_view kLockFileName = "run.lock";
+// The lock that a recovery holds while it rebuilds a run's files.
+inline constexpr std::string_view kRecoveryLockFileName = "recovery.lock";
+// What the lock file of a run without journal holds, so that a recovery tells a journal
+// that was turned off from one that could not be created.
+inline constexpr std::string_view kJournalOffText = "journal off\n";
 // The extension of the report and of the fragments.
 inline constexpr std::string_view kReportExtension = ".html";
 
@@ -61,6 +71,10 @@ std::optional<std::uint64_t> FragmentPosition(std::string_view fileName) noexcep
 // "Recovered.<name>.html": a file that a recovery writes into the temporary directory for
 // its own use. No fragment has such a name.
 std::string RecoveryWorkFileName(std::string_view name);
+
+// True for exactly the names that a run or its recovery gives the files of its temporary
+// directory: the journal, the locks, the fragments and the recovery's work files.
+bool IsRunFileName(std::string_view fileName) noexcept;
 
 // `directory`, the platform's separator and `name`, as narrow text.
 std::string JoinPath(std::string_view directory, std::string_view name);

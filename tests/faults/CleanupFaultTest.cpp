@@ -35,11 +35,11 @@ std::vector<fs::path> EntriesBelow(const fs::path& folder)
 TEST(CleanupFaults, EveryEntryThatCanBeRemovedIsRemoved)
 {
     constexpr unsigned kFragments = 6;
-    // The entries are the fragments and the sub-folder only: no run journal and lock.
+    // The entries are the fragments, the run's lock and the sub-folder: no run journal.
     testsupport::EnvGuard noJournal("ZK_RECOVERY_STATE", "0");
-    // The fragments and the sub-folder with its file, removed in directory order, and the
-    // temporary directory itself last.
-    for (unsigned nth = 1; nth <= kFragments + 2; ++nth)
+    // The fragments, the lock and the sub-folder with its file, removed in directory order,
+    // and the temporary directory itself last.
+    for (unsigned nth = 1; nth <= kFragments + 3; ++nth)
     {
         SCOPED_TRACE("failing removal " + std::to_string(nth));
         SuiteSite site;
@@ -65,7 +65,7 @@ TEST(CleanupFaults, EveryEntryThatCanBeRemovedIsRemoved)
         // One entry refused: it stays, and when it is the inner file its folder stays too.
         EXPECT_LE(left.size(), 2u);
         EXPECT_GE(left.size(), 1u);
-        EXPECT_EQ(kFragments + 3, removals) << "every entry and the folders were tried";
+        EXPECT_EQ(kFragments + 4, removals) << "every entry and the folders were tried";
         suite->AttemptDeleteTempFiles();
         EXPECT_FALSE(fs::exists(temp));
     }

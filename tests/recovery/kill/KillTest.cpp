@@ -502,9 +502,10 @@ void CheckKill(const Plan& plan, const Reference& reference, const Observed& see
         }
         return;
     }
-    if (!hasTemp && seen.logDirectory.empty())
+    if (seen.logDirectory.empty() && (!hasTemp || fs::is_empty(temp, error)))
     {
-        // Construction died before it made the temporary directory: no run to recover.
+        // Construction died before it made the temporary directory, or before the run's lock
+        // was in it: nothing a run leaves, no run to recover.
         EXPECT_THROW(CTestSuiteLog::RecoverReport(logDirectory.c_str()), CZKRunTimeException);
         return;
     }
