@@ -1,11 +1,13 @@
-// A new version of a file written beside it, synced and renamed over it.
+// A new version of a file written beside it, synced and renamed over it; the sync switch.
 #include "suitelog/DurableFile.h"
 
 #include "platform/platform.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <ios>
 #include <streambuf>
+#include <string_view>
 #include <system_error>
 
 namespace testreport
@@ -139,6 +141,12 @@ void DurableFileWriter::Commit()
         separator == std::string::npos ? std::string(".") : state.path.substr(0, separator);
     if (platform::SyncDirectory(directory.empty() ? std::string(1, '/') : directory))
         state.stream.setstate(std::ios::badbit);
+}
+
+bool SyncOnCloseWanted()
+{
+    const char* value = std::getenv("ZK_SYNC_ON_CLOSE");
+    return value && std::string_view(value) == "1";
 }
 
 } // namespace testreport

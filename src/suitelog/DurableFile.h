@@ -1,5 +1,5 @@
 // Files that survive a power cut: a new version of a file written beside it and renamed over
-// it once it is on the device.
+// it once it is on the device, and the switch that syncs each record as it closes.
 #pragma once
 
 #include <fstream>
@@ -43,5 +43,10 @@ private:
     struct State;
     std::unique_ptr<State> m_State;
 };
+
+// True when ZK_SYNC_ON_CLOSE is exactly "1" (any other value, or none, leaves it off): each
+// record's fragment is then synced before it is closed, and the journal after the line of
+// the closed record. Read at each close, as ZK_JUNIT_REPORT is read at each report.
+bool SyncOnCloseWanted();
 
 } // namespace testreport
