@@ -219,6 +219,10 @@ public:
 private:
     static constexpr std::intptr_t kNoHandle = -1;
     std::intptr_t m_Handle = kNoHandle;
+    // Where the system supports it, what is written is handed to the device as the file
+    // grows, so that Sync waits only for the last part.
+    std::uint64_t m_Written = 0;
+    std::uint64_t m_HandedOver = 0;
 };
 
 // Makes the data of an open stream durable: what the stream's buffer held was flushed by

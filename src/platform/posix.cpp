@@ -448,6 +448,8 @@ NewFile::~NewFile()
 std::error_code NewFile::Create(const std::string& path, bool) noexcept
 {
     Close();
+    m_Written = 0;
+    m_HandedOver = 0;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         return LastError();
@@ -459,7 +461,22 @@ std::error_code NewFile::Write(const char* data, std::size_t size) noexcept
 {
     if (m_Handle == kNoHandle)
         return std::error_code(EBADF, ErrorCategory());
-    return WriteAll(static_cast<int>(m_Handle), data, size);
+    const int fd = static_cast<int>(m_Handle);
+    if (const std::error_code error = WriteAll(fd, data, size))
+        return error;
+    m_Written += size;
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Starts the write-back of every whole 8 MiB written since the last start, without
+    // waiting for it; a failure here shows again at Sync.
+    constexpr std::uint64_t kHandOver = 8u << 20;
+    if (m_Written - m_HandedOver >= kHandOver)
+    {
+        ::sync_file_range(fd, static_cast<off_t>(m_HandedOver),
+                          static_cast<off_t>(m_Written - m_HandedOver), SYNC_FILE_RANGE_WRITE);
+        m_HandedOver = m_Written;
+    }
+#endif
+    return {};
 }
 
 std::error_code NewFile::Sync() noexcept
