@@ -56,6 +56,7 @@ int ErrorFor(Call call)
     case Call::Read:
     case Call::ReadDir:
     case Call::Close:
+    case Call::Fsync:
         return EIO;
     case Call::Remove:
         return EBUSY;
@@ -384,9 +385,9 @@ private:
             return {};
         case Kind::Report:
             // Closing what was only read, or the report once it is synced, is survived. The
-            // report's new file and its directory are opened with open.
+            // report's new file and its directory are opened with open and synced.
             if (call == Call::Fopen || call == Call::Open || call == Call::Write ||
-                call == Call::Read)
+                call == Call::Read || call == Call::Fsync)
                 return stream;
             return {};
         case Kind::Copy:
