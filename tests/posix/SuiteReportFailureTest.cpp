@@ -1,5 +1,6 @@
 // Report failures that only POSIX can force for real: a fragment that cannot be read because it
-// is a directory, and a report whose very last write fails at a file-size limit.
+// is a directory, a report or JUnit file whose last write fails at a file-size limit, and a
+// file or link at the report's new-file name.
 #include "suitelog/ReportExpectations.h"
 #include "suitelog/SuiteInspector.h"
 
@@ -13,6 +14,7 @@
 #include <ios>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/resource.h>
@@ -147,4 +149,23 @@ TEST_F(SuiteReportFailure, ReportIsWrittenAsANewFileWhateverStandsAtItsNewFileNa
                   LogDirectoryEntries(*suite));
         fs::remove(outside);
     }
+}
+
+// A JUnit file that cannot be written whole leaves the one written before, byte for byte, and
+// no new file beside it.
+TEST_F(SuiteReportFailure, FailedJUnitFileLeavesTheOneBefore)
+{
+    auto suite = m_Site.Make();
+    AddThreeTests(*suite);
+    const std::string path{std::string_view(suite->CreateJUnitFile())};
+    const std::string before = testsupport::ReadFileBytes(path);
+    suite->AddMeta("Note", std::string(4096, 'n').c_str());
+    {
+        FileSizeLimit limit(before.size() + 100);
+        ASSERT_TRUE(limit.IsSet());
+        EXPECT_THROW(suite->CreateJUnitFile(), std::ios_base::failure);
+    }
+    EXPECT_EQ(before, testsupport::ReadFileBytes(path));
+    EXPECT_EQ((std::vector<std::string>{fs::path(path).filename().string(), "temp"}),
+              LogDirectoryEntries(*suite));
 }
