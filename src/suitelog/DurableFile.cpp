@@ -99,11 +99,15 @@ DurableFileWriter::DurableFileWriter(const std::string& path, bool text)
     State& state = *m_State;
     state.stream.exceptions(std::ios::failbit | std::ios::badbit);
     std::error_code error = state.file.Create(state.partial, text);
-    // A new version left by a run that died while writing it is this file's own: it goes.
-    if (error && platform::KindOf(state.partial) != platform::EntryKind::Directory &&
-        platform::KindOf(state.partial) != platform::EntryKind::Missing &&
-        !platform::RemoveFile(state.partial))
-        error = state.file.Create(state.partial, text);
+    // A new version left by a run that died while writing it is this file's own: it goes,
+    // and so does a link at its name (the link, not what it points to).
+    if (error)
+    {
+        const platform::EntryKind kind = platform::KindOf(state.partial);
+        if ((kind == platform::EntryKind::File || kind == platform::EntryKind::Link) &&
+            !platform::RemoveFile(state.partial))
+            error = state.file.Create(state.partial, text);
+    }
     state.created = !error;
     if (error)
         state.stream.setstate(std::ios::failbit);
