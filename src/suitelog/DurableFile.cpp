@@ -44,6 +44,8 @@ protected:
 
     std::streamsize xsputn(const char* data, std::streamsize size) override
     {
+        if (size <= 0)
+            return 0;
         if (size < epptr() - pptr())
         {
             std::memcpy(pptr(), data, static_cast<std::size_t>(size));
