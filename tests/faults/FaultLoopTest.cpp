@@ -674,6 +674,8 @@ protected:
     // The points are the core's calls; the run journal's writes, which survive every fault,
     // are tried in JournalFaultTest.cpp.
     testsupport::EnvGuard m_NoJournal{"ZK_RECOVERY_STATE", "0"};
+    // The table of points is that of the default: no sync at a record's close.
+    testsupport::EnvGuard m_NoSyncOnClose{"ZK_SYNC_ON_CLOSE", std::nullopt};
     testsupport::DocumentsSandbox m_Documents;
     testsupport::TempDir m_Sources;
     fs::path m_Source;
