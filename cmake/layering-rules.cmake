@@ -28,6 +28,7 @@ testreport_layer(core
     FOLDERS src/testlog src/suitelog
     # The core's narrow internal headers: what the parts around it read beyond the public API.
     HEADERS
+        src/suitelog/DurableFile.h # files written to survive a power cut
         src/suitelog/FragmentCopy.h # the fragment reader
         src/suitelog/RunLayout.h # the run's names on disk
         src/suitelog/SuiteObserver.h # the suite's events, for the run journal

@@ -5,10 +5,9 @@
 #include "junit/IsoTimestamp.h"
 #include "junit/JUnitWriter.h"
 #include "platform/platform.h"
+#include "suitelog/DurableFile.h"
 #include "suitelog/RunLayout.h"
 
-#include <fstream>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,8 +15,6 @@ namespace platform = testreport::platform;
 
 namespace
 {
-
-constexpr std::size_t kOutputBufferSize = 64 * 1024;
 
 std::string TextOf(const CSafeString& text)
 {
@@ -72,16 +69,10 @@ CSafeString CTestSuiteLog::CreateJUnitFile() const
 
     const std::string path = TextOf(GetJUnitFilePath());
 
-    // Binary: the file's bytes, and so its size caps, are the same on every platform. The
-    // buffer outlives the stream, which still writes through it when an exception ends it.
-    const auto buffer = std::make_unique<char[]>(kOutputBufferSize);
-    std::ofstream out;
-    out.exceptions(std::ios::failbit | std::ios::badbit);
-    out.rdbuf()->pubsetbuf(buffer.get(), kOutputBufferSize);
-    out.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
-    testreport::junit::WriteJUnitFile(out, suite);
-    out.flush();
-    out.exceptions(std::ios::goodbit);
-    out.close();
+    // Binary: the file's bytes, and so its size caps, are the same on every platform. Written
+    // beside the old file and renamed over it once it is on the device.
+    testreport::DurableFileWriter writer(path, false);
+    testreport::junit::WriteJUnitFile(writer.Stream(), suite);
+    writer.Commit();
     return CSafeString(basic_sv_wrap<char>(path.c_str()));
 }

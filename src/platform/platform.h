@@ -135,6 +135,8 @@ public:
     std::error_code CreateNew(const std::string& path) noexcept;
     // Fails when the whole text could not be written; what was written stays.
     std::error_code Append(std::string_view text) noexcept;
+    // Makes what was appended durable: it reaches the device before this returns.
+    std::error_code Sync() noexcept;
     void Close() noexcept;
 
 private:
@@ -225,5 +227,41 @@ std::error_code SyncDirectory(const std::string& path) noexcept;
 // followed) at `to`: a reader sees the old file or the new one, never a part of either.
 // Both are in the same directory.
 std::error_code ReplaceFile(const std::string& from, const std::string& to) noexcept;
+
+// A file created new for writing, each Write one or more system writes (no buffer here).
+// Create fails when anything stands at the path already, a link included, which is never
+// followed. A text file stores "\n" as text-mode streams do (CR LF where kTextModeUsesCrLf).
+// The handle is not inherited by child processes.
+class NewFile
+{
+public:
+    NewFile() noexcept = default;
+    ~NewFile();
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+
+    std::error_code Create(const std::string& path, bool text) noexcept;
+    // Fails when the whole text could not be written; what was written stays.
+    std::error_code Write(const char* data, std::size_t size) noexcept;
+    // The data written reach the device before this returns (fsync, FlushFileBuffers).
+    std::error_code Sync() noexcept;
+    std::error_code Close() noexcept;
+
+private:
+    static constexpr std::intptr_t kNoHandle = -1;
+    std::intptr_t m_Handle = kNoHandle;
+    // Where the system supports it, what is written is handed to the device as the file
+    // grows, so that Sync waits only for the last part.
+    std::uint64_t m_Written = 0;
+    std::uint64_t m_HandedOver = 0;
+};
+
+// Makes the data of an open stream durable: what the stream's buffer held was flushed by
+// the caller (fflush); this brings the file's data to the device (fsync, FlushFileBuffers).
+std::error_code SyncStream(std::FILE* file) noexcept;
+
+// Removes the file or link at the narrow path (a link is removed, never followed); a
+// directory is not removed.
+std::error_code RemoveFile(const std::string& path) noexcept;
 
 } // namespace testreport::platform

@@ -300,6 +300,43 @@ std::error_code AppendOnlyFile::CreateNew(const std::string& path) noexcept
     return {};
 }
 
+namespace
+{
+
+std::error_code SyncDescriptor(int fd) noexcept
+{
+    int result;
+    do
+        result = ::fsync(fd);
+    while (result != 0 && errno == EINTR);
+    return result != 0 ? LastError() : std::error_code();
+}
+
+std::error_code WriteAll(int fd, const char* data, std::size_t size) noexcept
+{
+    while (size > 0)
+    {
+        errno = 0;
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return LastError();
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return {};
+}
+
+} // namespace
+
+std::error_code AppendOnlyFile::Sync() noexcept
+{
+    if (m_Handle == kNoHandle)
+        return std::error_code(EBADF, ErrorCategory());
+    return SyncDescriptor(static_cast<int>(m_Handle));
+}
+
 void AppendOnlyFile::Close() noexcept
 {
     if (m_Handle != kNoHandle)
@@ -484,6 +521,76 @@ std::error_code SyncDirectory(const std::string& path) noexcept
 std::error_code ReplaceFile(const std::string& from, const std::string& to) noexcept
 {
     if (::rename(from.c_str(), to.c_str()) != 0)
+        return LastError();
+    return {};
+}
+
+NewFile::~NewFile()
+{
+    Close();
+}
+
+std::error_code NewFile::Create(const std::string& path, bool) noexcept
+{
+    Close();
+    m_Written = 0;
+    m_HandedOver = 0;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return LastError();
+    m_Handle = fd;
+    return {};
+}
+
+std::error_code NewFile::Write(const char* data, std::size_t size) noexcept
+{
+    if (m_Handle == kNoHandle)
+        return std::error_code(EBADF, ErrorCategory());
+    const int fd = static_cast<int>(m_Handle);
+    if (const std::error_code error = WriteAll(fd, data, size))
+        return error;
+    m_Written += size;
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Starts the write-back of every whole 8 MiB written since the last start, without
+    // waiting for it; a failure here shows again at Sync.
+    constexpr std::uint64_t kHandOver = 8u << 20;
+    if (m_Written - m_HandedOver >= kHandOver)
+    {
+        ::sync_file_range(fd, static_cast<off_t>(m_HandedOver),
+                          static_cast<off_t>(m_Written - m_HandedOver), SYNC_FILE_RANGE_WRITE);
+        m_HandedOver = m_Written;
+    }
+#endif
+    return {};
+}
+
+std::error_code NewFile::Sync() noexcept
+{
+    if (m_Handle == kNoHandle)
+        return std::error_code(EBADF, ErrorCategory());
+    return SyncDescriptor(static_cast<int>(m_Handle));
+}
+
+std::error_code NewFile::Close() noexcept
+{
+    if (m_Handle == kNoHandle)
+        return {};
+    const int fd = static_cast<int>(m_Handle);
+    m_Handle = kNoHandle;
+    return ::close(fd) != 0 ? LastError() : std::error_code();
+}
+
+std::error_code SyncStream(std::FILE* file) noexcept
+{
+    const int fd = file ? ::fileno(file) : -1;
+    if (fd < 0)
+        return std::error_code(EBADF, ErrorCategory());
+    return SyncDescriptor(fd);
+}
+
+std::error_code RemoveFile(const std::string& path) noexcept
+{
+    if (::unlink(path.c_str()) != 0)
         return LastError();
     return {};
 }

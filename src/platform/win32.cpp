@@ -11,10 +11,14 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+// The Windows headers name ReplaceFileW "ReplaceFile", which is a service of this layer.
+#undef ReplaceFile
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <io.h>
 #include <locale.h>
 #include <memory>
@@ -549,6 +553,15 @@ std::error_code AppendOnlyFile::CreateNew(const std::string& path) noexcept
     return {};
 }
 
+std::error_code AppendOnlyFile::Sync() noexcept
+{
+    if (m_Handle == kNoHandle)
+        return Win32Error(ERROR_INVALID_HANDLE);
+    if (!::FlushFileBuffers(AsHandle(m_Handle)))
+        return Win32Error(::GetLastError());
+    return {};
+}
+
 void AppendOnlyFile::Close() noexcept
 {
     if (m_Handle != kNoHandle)
@@ -745,6 +758,108 @@ std::error_code ReplaceFile(const std::string& from, const std::string& to) noex
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return Win32Error(::GetLastError());
     return {};
+}
+
+// The file is a C runtime descriptor over the created handle, so that a text file's writes
+// turn "\n" into CR LF as a text-mode stream's do.
+NewFile::~NewFile()
+{
+    Close();
+}
+
+std::error_code NewFile::Create(const std::string& path, bool text) noexcept
+{
+    Close();
+    std::wstring wide;
+    if (const std::error_code error = WidePath(path, wide))
+        return error;
+    // CREATE_NEW fails on any entry at the name, a reparse point included.
+    const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return Win32Error(::GetLastError());
+    const int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(file),
+                                     _O_WRONLY | (text ? _O_TEXT : _O_BINARY));
+    if (fd < 0)
+    {
+        ::CloseHandle(file);
+        return Win32Error(ERROR_TOO_MANY_OPEN_FILES);
+    }
+    m_Handle = fd;
+    return {};
+}
+
+std::error_code NewFile::Write(const char* data, std::size_t size) noexcept
+{
+    if (m_Handle == kNoHandle)
+        return Win32Error(ERROR_INVALID_HANDLE);
+    const int fd = static_cast<int>(m_Handle);
+    while (size > 0)
+    {
+        const unsigned piece = size > 0x40000000u ? 0x40000000u : static_cast<unsigned>(size);
+        _doserrno = 0;
+        const int written = ::_write(fd, data, piece);
+        if (written <= 0)
+        {
+            const unsigned long code = _doserrno;
+            return Win32Error(code != 0 ? code : ERROR_WRITE_FAULT);
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return {};
+}
+
+std::error_code NewFile::Sync() noexcept
+{
+    if (m_Handle == kNoHandle)
+        return Win32Error(ERROR_INVALID_HANDLE);
+    const HANDLE file = reinterpret_cast<HANDLE>(::_get_osfhandle(static_cast<int>(m_Handle)));
+    if (file == INVALID_HANDLE_VALUE || !::FlushFileBuffers(file))
+        return Win32Error(::GetLastError());
+    return {};
+}
+
+std::error_code NewFile::Close() noexcept
+{
+    if (m_Handle == kNoHandle)
+        return {};
+    const int fd = static_cast<int>(m_Handle);
+    m_Handle = kNoHandle;
+    _doserrno = 0;
+    if (::_close(fd) == 0)
+        return {};
+    const unsigned long code = _doserrno;
+    return Win32Error(code != 0 ? code : ERROR_WRITE_FAULT);
+}
+
+std::error_code SyncStream(std::FILE* file) noexcept
+{
+    const int fd = file ? ::_fileno(file) : -1;
+    const HANDLE handle =
+        fd >= 0 ? reinterpret_cast<HANDLE>(::_get_osfhandle(fd)) : INVALID_HANDLE_VALUE;
+    if (handle == INVALID_HANDLE_VALUE)
+        return Win32Error(ERROR_INVALID_HANDLE);
+    if (!::FlushFileBuffers(handle))
+        return Win32Error(::GetLastError());
+    return {};
+}
+
+std::error_code RemoveFile(const std::string& path) noexcept
+{
+    std::wstring wide;
+    if (const std::error_code error = WidePath(path, wide))
+        return error;
+    // DeleteFileW removes a link to a file, never its target; a link to a directory is
+    // removed with RemoveDirectoryW, which does not follow it either.
+    if (::DeleteFileW(wide.c_str()))
+        return {};
+    const DWORD code = ::GetLastError();
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) && ::RemoveDirectoryW(wide.c_str()))
+        return {};
+    return Win32Error(code);
 }
 
 } // namespace testreport::platform

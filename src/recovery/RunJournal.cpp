@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "recovery/JournalFormat.h"
 #include "recovery/SuiteLogAccess.h"
+#include "suitelog/DurableFile.h"
 #include "suitelog/RunLayout.h"
 #include "suitelog/SuiteObserver.h"
 
@@ -119,6 +120,15 @@ public:
         m_Records[position - 1].position = 0; // its next line is written whatever it holds
         line = recovery::OpenLine(position);
         return true;
+    }
+
+    // Brings the lines written so far to the device. A sync that fails is left undone: the
+    // lines stay written, as without the switch.
+    void Sync()
+    {
+        Guard guard(m_Lock);
+        if (!m_Broken)
+            m_File.Sync();
     }
 
     void End() noexcept
@@ -308,6 +318,8 @@ void JournalObserver::RecordClosed(const CTestLog& record) noexcept
         {
             if (journal->RecordLine(record, position, line))
                 journal->Append(line);
+            if (SyncOnCloseWanted())
+                journal->Sync();
         }
     }
     catch (...)

@@ -54,6 +54,10 @@ void RemoveWhatCanBeRemoved(const std::filesystem::path& folder)
 
 // Removal errors are swallowed: whatever could not be removed stays on disk. A text that
 // cannot be converted to a path is not a removal error and reaches the caller.
+//
+// Nothing is refused here: the fragments are removed when the application asks, as it is
+// told to ask only after CreateReportFile returned, which it does once the report is on the
+// device. An application may also drop a run it does not want reported.
 void CTestSuiteLog::AttemptDeleteTempFiles()
 {
     // The journal and the run's lock are files in the temporary directory too.

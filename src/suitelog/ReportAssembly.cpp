@@ -1,13 +1,13 @@
 // The report file: head, one section per record with its copied fragment, and the tail.
 #include <testreport/TestSuiteLog.h>
 
+#include "suitelog/DurableFile.h"
 #include "suitelog/FragmentCopy.h"
 #include "suitelog/RunLayout.h"
 #include "suitelog/SuiteObserver.h"
 
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,33 +15,6 @@ namespace layout = testreport::layout;
 
 namespace
 {
-
-constexpr std::size_t kReportBufferSize = 64 * 1024;
-
-// The report file's stream, which throws on every failure, with a buffer of its own. The
-// buffer is declared first so that it outlives the stream, which still writes through it
-// when it is destroyed by an exception.
-struct ReportStream
-{
-    explicit ReportStream(const std::string& path) : buffer(new char[kReportBufferSize])
-    {
-        stream.exceptions(std::ios::failbit | std::ios::badbit);
-        stream.rdbuf()->pubsetbuf(buffer.get(), kReportBufferSize);
-        stream.open(path, std::ios::out | std::ios::trunc);
-    }
-
-    // The last buffered part reaches the file here; a failure must not pass as success,
-    // since the application deletes the fragments once the report is written.
-    void Finish()
-    {
-        stream.flush();
-        stream.exceptions(std::ios::goodbit);
-        stream.close();
-    }
-
-    std::unique_ptr<char[]> buffer;
-    std::ofstream stream;
-};
 
 // Any non-empty value asks for the JUnit file beside the report.
 bool JUnitReportWanted()
@@ -64,16 +37,21 @@ bool CTestSuiteLog::CreateReportFile()
     AddMeta("Log-Name", layout::ReportFileName(m_LogFileName));
     AddMeta("Test-Count", std::to_string(TestCount()));
 
+    // The report is written beside the old one and renamed over it once it is on the device:
+    // a failure or a power cut leaves the old report (or none), never a part of one. A
+    // failure must not pass as success, since the application deletes the fragments once
+    // the report is written.
     const std::string reportPath{std::string_view(GetReportFilePath())};
-    ReportStream report(reportPath);
+    testreport::DurableFileWriter writer(reportPath, true);
+    std::ofstream& report = writer.Stream();
 
     SetTestsThatPointToOtherTests();
-    report.stream << ReportHead();
+    report << ReportHead();
 
     // One fragment stream serves every record: constructing a stream costs more than the
     // copy of a short fragment. Each fragment is closed as its record is done; a failing
     // close of a file that was only read is ignored, as a stream's destructor ignores it.
-    testreport::FragmentCopier copier(report.stream);
+    testreport::FragmentCopier copier(report);
     std::ifstream fragment;
     fragment.exceptions(std::ios::failbit | std::ios::badbit);
     const std::vector<CTestLog>& tests = *m_Tests;
@@ -84,16 +62,16 @@ bool CTestSuiteLog::CreateReportFile()
         // that failure: so each part of the array is searched once.
         if (i == 0 || is_failed(tests[i]))
             nextFailure = GetAnchorForNextFailure(i + 1, tests.size());
-        tests[i].OutputTestHeader(report.stream, nextFailure);
-        report.stream << "<DIV class='test-details'>\n";
+        tests[i].OutputTestHeader(report, nextFailure);
+        report << "<DIV class='test-details'>\n";
         const char* fragmentPath = tests[i].TestFileName();
         fragment.open(fragmentPath ? fragmentPath : "", std::ios::in | std::ios::binary);
         copier.Copy(fragment);
         fragment.rdbuf()->close();
-        report.stream << "</DIV>\n";
+        report << "</DIV>\n";
     }
-    report.stream << ReportTail();
-    report.Finish();
+    report << ReportTail();
+    writer.Commit();
 
     // The JUnit file is an extra for CI systems: the HTML report is written and stays the
     // result, whatever happens to the extra.

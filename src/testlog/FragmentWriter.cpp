@@ -1,6 +1,7 @@
 // The fragment file writer: Open, Close and Write of a record, under the fragment lock.
 #include <testreport/TestLog.h>
 
+#include "suitelog/DurableFile.h"
 #include "suitelog/SuiteObserver.h"
 #include "testlog/MessageLine.h"
 #include "testlog/ProcessLocks.h"
@@ -122,7 +123,13 @@ void CTestLog::CloseLocked()
     m_File = nullptr;
     m_OwnsFile = false;
     m_SharedFile.reset();
-    if (owned && std::fclose(file) == EOF)
+    if (!owned)
+        return;
+    // With the sync switch the fragment's data are on the device before the journal notes
+    // the record closed; a sync that fails is a close that failed.
+    const bool synced = !testreport::SyncOnCloseWanted() ||
+                        (std::fflush(file) != EOF && !platform::SyncStream(file));
+    if (std::fclose(file) == EOF || !synced)
         ThrowStreamFailure("Internal error: unable to close temp file");
 }
 

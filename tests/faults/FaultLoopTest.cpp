@@ -7,7 +7,8 @@
 //   was survived where the library swallows it (closing streams that were only read or
 //   already flushed, clean-up, destruction);
 // - every message whose Write returned is in its fragment, whole and once, and in the
-//   report when CreateReportFile returned; a record that failed wrote nothing more;
+//   report when CreateReportFile returned; a record that failed wrote nothing more; a
+//   report that failed left no part of a report at its path and no new file beside it;
 // - no descriptor is left open; no crash, no hang.
 // The table of points tried and their outcomes is printed.
 #include "faults/FaultSeam.h"
@@ -55,6 +56,7 @@ int ErrorFor(Call call)
     case Call::Read:
     case Call::ReadDir:
     case Call::Close:
+    case Call::Fsync:
         return EIO;
     case Call::Remove:
         return EBUSY;
@@ -382,8 +384,10 @@ private:
                 return stream + StreamWhat("Internal error: unable to close temp file");
             return {};
         case Kind::Report:
-            // Closing what was only read, or the report after its last flush, is survived.
-            if (call == Call::Fopen || call == Call::Write || call == Call::Read)
+            // Closing what was only read, or the report once it is synced, is survived. The
+            // report's new file and its directory are opened with open and synced.
+            if (call == Call::Fopen || call == Call::Open || call == Call::Write ||
+                call == Call::Read || call == Call::Fsync)
                 return stream;
             return {};
         case Kind::Copy:
@@ -509,19 +513,16 @@ private:
         }
     }
 
-    // A report that failed holds what was written before the failure, in order. When the
-    // stream's last flush failed, closing the stream writes the same bytes again, so a
-    // report that ends with the tail must be whole.
+    // A report that failed leaves no new file of its own beside the report's path, and at the
+    // path no report (the run made none before) or, when only the sync of the directory
+    // after the rename failed, the whole new one: never a part of one.
     void CheckCutReport()
     {
         faultseam::Paused paused;
         std::error_code ignored;
-        if (!fs::exists(m_ReportPath, ignored))
-            return;
-        const std::string report = testsupport::ReadFileBytes(m_ReportPath);
-        const std::string tail = "</DIV>\n</BODY></HTML>\n";
-        if (report.size() >= tail.size() &&
-            report.compare(report.size() - tail.size(), tail.size(), tail) == 0)
+        if (fs::exists(m_ReportPath.string() + ".partial", ignored))
+            Error("report: a failed report left its new file");
+        if (fs::exists(m_ReportPath, ignored))
             CheckReport();
     }
 
@@ -673,6 +674,8 @@ protected:
     // The points are the core's calls; the run journal's writes, which survive every fault,
     // are tried in JournalFaultTest.cpp.
     testsupport::EnvGuard m_NoJournal{"ZK_RECOVERY_STATE", "0"};
+    // The table of points is that of the default: no sync at a record's close.
+    testsupport::EnvGuard m_NoSyncOnClose{"ZK_SYNC_ON_CLOSE", std::nullopt};
     testsupport::DocumentsSandbox m_Documents;
     testsupport::TempDir m_Sources;
     fs::path m_Source;

@@ -61,7 +61,7 @@ const char* NameOf(Call call)
 {
     static const char* const names[kCalls] = {"fopen", "fputs",    "fflush", "fclose",    "write",
                                               "read",  "mkdir",    "remove", "fdopendir", "readdir",
-                                              "open",  "sendfile", "close"};
+                                              "open",  "sendfile", "close",  "fsync"};
     return call < Call::Count ? names[static_cast<std::size_t>(call)] : "none";
 }
 
@@ -258,6 +258,12 @@ extern "C"
             return result;
         errno = error;
         return -1;
+    }
+
+    FAULTSEAM_EXPORT int fsync(int fd)
+    {
+        FAULTSEAM_REAL(fsync);
+        return ShouldFail(Call::Fsync) ? -1 : real(fd);
     }
 
 } // extern "C"

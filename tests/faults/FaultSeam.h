@@ -29,6 +29,7 @@ enum class Call
     Open,     // open: the file copy
     SendFile, // sendfile: the file copy
     Close,    // close: the file copy, and descriptors that the directory walk lets go
+    Fsync,    // fsync: the report's new file and its folder
     Count
 };
 

@@ -215,7 +215,8 @@ TEST(RealFaults, FullFileSystemFailsTheRecordAndTheReportHoldsEveryAcceptedMessa
 }
 
 // A file-size limit (with SIGXFSZ ignored) stops the fragment at the limit: the record fails,
-// every accepted line stays whole, and the report, larger than the limit, fails cut short.
+// every accepted line stays whole, and the report, larger than the limit, fails and leaves
+// no file.
 TEST(RealFaults, FileSizeLimitFailsTheRecordAndTheReport)
 {
     SuiteSite site;
@@ -254,11 +255,11 @@ TEST(RealFaults, FileSizeLimitFailsTheRecordAndTheReport)
             catch (const std::ios_base::failure&)
             {
             }
-            const std::string report = testsupport::ReadFileBytes(reportPath);
-            if (report.size() > 8192)
-                return "the report is larger than the limit";
-            if (report.find("</BODY></HTML>") != std::string::npos)
-                return "a cut report ends like a whole one";
+            // The run made no report before: none is left, and no new file beside it.
+            if (fs::exists(reportPath))
+                return "a failed report left a file at the report's path";
+            if (fs::exists(reportPath.string() + ".partial"))
+                return "a failed report left its new file";
             return "";
         }));
 }

@@ -563,11 +563,11 @@ TEST_F(JUnitFile, MissingFragmentOrLogDirectoryThrows)
     ASSERT_TRUE(fs::remove(record.TestFileName()));
     EXPECT_THROW(suite->CreateJUnitFile(), std::ios_base::failure);
 
-    // Without the run's journal and lock, which Windows would not let go of while the run is
-    // alive, so that the log directory can be taken away.
-    EnvGuard noJournal("ZK_RECOVERY_STATE", std::string("0"));
+    // The run's lock, which Windows would not let go of while the run is alive, goes with
+    // the temporary files, so that the log directory can be taken away.
     auto gone = m_Site.Make();
     AddRecord(*gone, "T", true).Close();
+    gone->AttemptDeleteTempFiles();
     fs::remove_all(gone->GetLogDirectoryName());
     EXPECT_THROW(gone->CreateJUnitFile(), std::ios_base::failure);
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <ctime>
@@ -284,6 +285,18 @@ inline std::filesystem::path ReportPath(const CTestSuiteLog& suite)
 inline std::filesystem::path TempDirectory(const CTestSuiteLog& suite)
 {
     return std::filesystem::path(suite.GetLogDirectoryName()) / "temp";
+}
+
+// The names in the suite's log directory, sorted: after a failed report, the report's path
+// holds what it held before (or nothing), and no new file of the report is left beside it.
+inline std::vector<std::string> LogDirectoryEntries(const CTestSuiteLog& suite)
+{
+    std::vector<std::string> names;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(suite.GetLogDirectoryName())))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // Removes a folder at the end of the test, for layouts that leave the sandbox's own sub-path,

@@ -24,17 +24,6 @@ namespace
 
 const char* const kExtended = "ZK_SHOW_EXTENDED_SUMMARY";
 
-std::string ThreeTestsHead(const CTestSuiteLog& suite)
-{
-    HeadFields fields;
-    fields.application = "App";
-    fields.logFileName = suite.GetLogFileName();
-    fields.testCount = 3;
-    fields.metaEntries = {MetaEntry("Log-Name", fields.logFileName + ".html"),
-                          MetaEntry("Test-Count", "3")};
-    return ExpectedHead(fields);
-}
-
 class ReportFile : public ::testing::Test
 {
 protected:
@@ -241,11 +230,11 @@ TEST_F(ReportFile, SecondReportRepeatsTheMetadataAndTheSameSections)
 
 TEST_F(ReportFile, ReportThatCannotBeOpenedThrowsAfterAddingItsMetadata)
 {
-    // Without the run's journal and lock, which Windows would not let go of while the run is
-    // alive, so that the log directory can be taken away.
-    EnvGuard noJournal("ZK_RECOVERY_STATE", "0");
+    // The run's lock, which Windows would not let go of while the run is alive, goes with
+    // the temporary files, so that the log directory can be taken away.
     auto suite = m_Site.Make();
     AddThreeTests(*suite);
+    suite->AttemptDeleteTempFiles();
     fs::remove_all(suite->GetLogDirectoryName());
 
     EXPECT_THROW(suite->CreateReportFile(), std::ios_base::failure);
@@ -257,24 +246,31 @@ TEST_F(ReportFile, ReportThatCannotBeOpenedThrowsAfterAddingItsMetadata)
               Inspector::GetMetaTags(*suite));
 }
 
-TEST_F(ReportFile, MissingFragmentLeavesTheReportCutAfterThatTestsDetailsOpening)
+// A missing fragment fails the report: the report made before stays as it was, byte for
+// byte, and the new one leaves nothing behind. Without a report before, none is left.
+TEST_F(ReportFile, MissingFragmentFailsTheReportAndLeavesTheOneBefore)
 {
     auto suite = m_Site.Make();
     AddThreeTests(*suite);
-    ASSERT_TRUE(fs::remove(TempDirectory(*suite) / "Test.2.html"));
-
-    ClockWindow window;
+    const fs::path fragment = TempDirectory(*suite) / "Test.2.html";
+    const std::string reportName = fs::path(ReportPath(*suite)).filename().string();
+    const std::string kept = testsupport::ReadFileBytes(fragment);
+    ASSERT_TRUE(fs::remove(fragment));
     EXPECT_THROW(suite->CreateReportFile(), std::ios_base::failure);
-    window.Close();
-
-    const std::string expected =
-        ThreeTestsHead(*suite) + PassedHeader(1, "T1") + "<DIV class='test-details'>\n" +
-        InfoLine("message 1") + "</DIV>\n" + PassedHeader(2, "T2") + "<DIV class='test-details'>\n";
-    ExpectRunFile(ReportPath(*suite), expected, window);
+    EXPECT_EQ(std::vector<std::string>{"temp"}, LogDirectoryEntries(*suite));
 
     // The report can be made again once the fragment is back.
     {
-        std::ofstream(Inspector::Record(*suite, 1).TestFileName()) << "";
+        std::ofstream(fragment, std::ios::binary) << kept;
     }
     EXPECT_TRUE(suite->CreateReportFile());
+    const std::string before = testsupport::ReadFileBytes(ReportPath(*suite));
+    const std::string tail = testsupport::OnDisk(kReportTail);
+    ASSERT_GT(before.size(), tail.size());
+    ASSERT_EQ(tail, before.substr(before.size() - tail.size()));
+
+    ASSERT_TRUE(fs::remove(fragment));
+    EXPECT_THROW(suite->CreateReportFile(), std::ios_base::failure);
+    EXPECT_EQ((std::vector<std::string>{reportName, "temp"}), LogDirectoryEntries(*suite));
+    EXPECT_EQ(before, testsupport::ReadFileBytes(ReportPath(*suite)));
 }

@@ -1,0 +1,158 @@
+// A new version of a file written beside it, synced and renamed over it; the sync switch.
+#include "suitelog/DurableFile.h"
+
+#include "platform/platform.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ios>
+#include <streambuf>
+#include <string_view>
+#include <system_error>
+
+namespace testreport
+{
+
+namespace
+{
+
+namespace platform = testreport::platform;
+
+constexpr std::size_t kBufferSize = 64 * 1024;
+
+// A stream buffer over a new file: a block of its own, written out when full; a write
+// larger than the block goes to the file directly.
+class NewFileBuffer final : public std::streambuf
+{
+public:
+    explicit NewFileBuffer(platform::NewFile& file) : m_File(file), m_Block(new char[kBufferSize])
+    {
+        setp(m_Block.get(), m_Block.get() + kBufferSize);
+    }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!WriteBlock())
+            return traits_type::eof();
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        *pptr() = traits_type::to_char_type(c);
+        pbump(1);
+        return c;
+    }
+
+    std::streamsize xsputn(const char* data, std::streamsize size) override
+    {
+        if (size <= 0)
+            return 0;
+        if (size < epptr() - pptr())
+        {
+            std::memcpy(pptr(), data, static_cast<std::size_t>(size));
+            pbump(static_cast<int>(size));
+            return size;
+        }
+        if (!WriteBlock() || m_File.Write(data, static_cast<std::size_t>(size)))
+            return 0;
+        return size;
+    }
+
+    int sync() override { return WriteBlock() ? 0 : -1; }
+
+private:
+    bool WriteBlock()
+    {
+        const std::size_t size = static_cast<std::size_t>(pptr() - pbase());
+        setp(m_Block.get(), m_Block.get() + kBufferSize);
+        return size == 0 || !m_File.Write(m_Block.get(), size);
+    }
+
+    platform::NewFile& m_File;
+    std::unique_ptr<char[]> m_Block;
+};
+
+} // namespace
+
+std::string PartialPath(const std::string& path)
+{
+    return path + ".partial";
+}
+
+struct DurableFileWriter::State
+{
+    explicit State(const std::string& target)
+        : path(target), partial(PartialPath(target)), buffer(file)
+    {
+        static_cast<std::ios&>(stream).rdbuf(&buffer);
+    }
+
+    std::string path;
+    std::string partial;
+    platform::NewFile file;
+    NewFileBuffer buffer;
+    std::ofstream stream;
+    bool created = false;
+    bool committed = false;
+};
+
+DurableFileWriter::DurableFileWriter(const std::string& path, bool text)
+    : m_State(std::make_unique<State>(path))
+{
+    State& state = *m_State;
+    state.stream.exceptions(std::ios::failbit | std::ios::badbit);
+    std::error_code error = state.file.Create(state.partial, text);
+    // A new version left by a run that died while writing it is this file's own: it goes,
+    // and so does a link at its name (the link, not what it points to).
+    if (error)
+    {
+        const platform::EntryKind kind = platform::KindOf(state.partial);
+        if ((kind == platform::EntryKind::File || kind == platform::EntryKind::Link) &&
+            !platform::RemoveFile(state.partial))
+            error = state.file.Create(state.partial, text);
+    }
+    state.created = !error;
+    if (error)
+        state.stream.setstate(std::ios::failbit);
+}
+
+DurableFileWriter::~DurableFileWriter()
+{
+    State& state = *m_State;
+    if (!state.created || state.committed)
+        return;
+    state.file.Close();
+    platform::RemoveFile(state.partial);
+}
+
+std::ofstream& DurableFileWriter::Stream() noexcept
+{
+    return m_State->stream;
+}
+
+void DurableFileWriter::Commit()
+{
+    State& state = *m_State;
+    state.stream.flush();
+    // Closing a file whose data are on the device already cannot lose them: a failing close
+    // is not a failure of the file.
+    if (state.file.Sync())
+        state.stream.setstate(std::ios::badbit);
+    state.file.Close();
+    if (platform::ReplaceFile(state.partial, state.path))
+        state.stream.setstate(std::ios::badbit);
+    state.committed = true;
+    const std::size_t separator =
+        state.path.find_last_of(platform::kPathSeparator == '/' ? "/" : "/\\");
+    const std::string directory =
+        separator == std::string::npos ? std::string(".") : state.path.substr(0, separator);
+    if (platform::SyncDirectory(directory.empty() ? std::string(1, '/') : directory))
+        state.stream.setstate(std::ios::badbit);
+}
+
+bool SyncOnCloseWanted()
+{
+    const char* value = std::getenv("ZK_SYNC_ON_CLOSE");
+    return value && std::string_view(value) == "1";
+}
+
+} // namespace testreport
