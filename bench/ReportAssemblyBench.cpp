@@ -1,5 +1,5 @@
 // The report assembly: CreateReportFile against its floor, which opens the same fragment
-// files, copies each in 64 KiB reads into one output file and closes it. The fragments are
+// files, copies each in 64 KiB reads into one output file, syncs and closes it. The fragments are
 // written once per size through the library and stay in the page cache; each round runs
 // the floor and the library in alternating order.
 #include "BenchSupport.h"
@@ -13,6 +13,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -58,6 +60,9 @@ double FloorCopy(ReportFixture& fixture)
         if (failed)
             throw std::runtime_error("the floor could not read a fragment");
     }
+    // Durable as the report is: on the device before the floor returns.
+    if (std::fflush(out) != 0 || ::fsync(::fileno(out)) != 0)
+        throw std::runtime_error("the floor could not sync its output");
     if (std::fclose(out) != 0)
         throw std::runtime_error("the floor could not close its output");
     return bench::SecondsSince(start);
