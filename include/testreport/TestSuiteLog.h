@@ -128,12 +128,18 @@ public:
     const char* DUTInfoComments() const noexcept { return m_DUTInfoComments.get(); }
 
     // Writes the report into the log directory. Returns true; every failure throws. With
-    // ZK_JUNIT_REPORT set to a non-empty value it writes the JUnit file too, afterwards, and
-    // a failure there is swallowed.
+    // ZK_JUNIT_REPORT on it writes the JUnit file too, afterwards, and a failure there is
+    // swallowed: "1", "true", "on" or "yes" (any case) write it beside the report, any
+    // other value but "0", "false", "off" and "no" names where it goes, as the path of
+    // CreateJUnitFile(path) does.
     bool CreateReportFile();
     // Writes the JUnit XML file <log file name>.xml into the log directory and returns its
     // path. Reads the fragments as CreateReportFile does and fails as it does (throws).
     CSafeString CreateJUnitFile() const;
+    // The same, written to `path` (narrow text, as the log directory's): an existing folder
+    // receives <log file name>.xml, any other path is the file itself; null or empty is the
+    // log directory. Returns the path written.
+    CSafeString CreateJUnitFile(const char* path) const;
 
     // Clean-up and file copy
     void AttemptDeleteTempFiles();

@@ -36,6 +36,11 @@ std::string UntilZero(const std::string& text)
 
 CSafeString CTestSuiteLog::CreateJUnitFile() const
 {
+    return CreateJUnitFile(nullptr);
+}
+
+CSafeString CTestSuiteLog::CreateJUnitFile(const char* path) const
+{
     testreport::junit::JUnitSuite suite;
     suite.name = TextOf(GetSuiteName());
     if (suite.name.find_first_not_of(" \t\r\n") == std::string::npos)
@@ -67,12 +72,15 @@ CSafeString CTestSuiteLog::CreateJUnitFile() const
     suite.properties.emplace_back("REPORT FILE", suite.reportFileName);
     suite.records = testreport::junit::SuiteRecords(*this);
 
-    const std::string path = TextOf(GetJUnitFilePath());
+    std::string target = path && *path ? std::string(path) : TextOf(GetJUnitFilePath());
+    if (path && *path && platform::KindOf(target) == platform::EntryKind::Directory)
+        target = testreport::layout::JoinPath(
+            target, testreport::layout::JUnitFileName(TextOf(GetLogFileName())));
 
     // Binary: the file's bytes, and so its size caps, are the same on every platform. Written
     // beside the old file and renamed over it once it is on the device.
-    testreport::DurableFileWriter writer(path, false);
+    testreport::DurableFileWriter writer(target, false);
     testreport::junit::WriteJUnitFile(writer.Stream(), suite);
     writer.Commit();
-    return CSafeString(basic_sv_wrap<char>(path.c_str()));
+    return CSafeString(basic_sv_wrap<char>(target.c_str()));
 }

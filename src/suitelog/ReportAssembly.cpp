@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace layout = testreport::layout;
@@ -16,11 +17,41 @@ namespace layout = testreport::layout;
 namespace
 {
 
-// Any non-empty value asks for the JUnit file beside the report.
-bool JUnitReportWanted()
+bool EqualsIgnoringCase(std::string_view text, std::string_view word)
+{
+    if (text.size() != word.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        const char c =
+            text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+        if (c != word[i])
+            return false;
+    }
+    return true;
+}
+
+// ZK_JUNIT_REPORT: unset, empty, "0", "false", "off" or "no" (any case) ask for no JUnit
+// file; "1", "true", "on" or "yes" for one beside the report (an empty path); any other
+// value is where it goes. Sets `path` and returns whether the file is wanted.
+bool JUnitReportWanted(std::string& path)
 {
     const char* value = std::getenv("ZK_JUNIT_REPORT");
-    return value && *value;
+    if (!value || !*value)
+        return false;
+    for (const std::string_view off : {"0", "false", "off", "no"})
+    {
+        if (EqualsIgnoringCase(value, off))
+            return false;
+    }
+    path.clear();
+    for (const std::string_view on : {"1", "true", "on", "yes"})
+    {
+        if (EqualsIgnoringCase(value, on))
+            return true;
+    }
+    path = value;
+    return true;
 }
 
 } // namespace
@@ -75,11 +106,12 @@ bool CTestSuiteLog::CreateReportFile()
 
     // The JUnit file is an extra for CI systems: the HTML report is written and stays the
     // result, whatever happens to the extra.
-    if (JUnitReportWanted())
+    std::string junitPath;
+    if (JUnitReportWanted(junitPath))
     {
         try
         {
-            CreateJUnitFile();
+            CreateJUnitFile(junitPath.c_str());
         }
         catch (...)
         {

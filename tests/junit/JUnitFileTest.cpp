@@ -512,18 +512,20 @@ TEST_F(JUnitFile, FileStaysWithinItsCap)
                        " bytes cut, see " + suite->GetLogFileName() + ".html]</system-out>\n"));
 }
 
-TEST_F(JUnitFile, ReportWritesTheFileOnlyWhenTheVariableIsSet)
+TEST_F(JUnitFile, ReportWritesTheFileOnlyWhenTheVariableIsOn)
 {
     for (const std::optional<std::string>& value :
-         {std::optional<std::string>(), std::optional<std::string>("")})
+         {std::optional<std::string>(), std::optional<std::string>(""),
+          std::optional<std::string>("0"), std::optional<std::string>("no"),
+          std::optional<std::string>("OFF"), std::optional<std::string>("False")})
     {
         EnvGuard junit("ZK_JUNIT_REPORT", value);
         auto suite = m_Site.Make();
         AddRecord(*suite, "T", true).Close();
         EXPECT_TRUE(suite->CreateReportFile());
-        EXPECT_FALSE(fs::exists(JUnitPath(*suite)));
+        EXPECT_FALSE(fs::exists(JUnitPath(*suite))) << value.value_or("(unset)");
     }
-    for (const char* value : {"1", "0", "no"})
+    for (const char* value : {"1", "yes", "TRUE", "On"})
     {
         EnvGuard junit("ZK_JUNIT_REPORT", std::string(value));
         auto suite = m_Site.Make();
@@ -553,6 +555,30 @@ TEST_F(JUnitFile, FailureOfTheFileFromTheReportIsSwallowed)
     ASSERT_GE(report.size(), tail.size());
     EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
     EXPECT_TRUE(fs::is_directory(JUnitPath(*suite)));
+}
+
+// Where CI collects it: a folder receives <log file name>.xml, any other path is the file;
+// the same bytes as beside the report, and the path written is returned.
+TEST_F(JUnitFile, FileGoesWhereThePathOrTheVariableSays)
+{
+    auto suite = m_Site.Make();
+    AddRecord(*suite, "T", true).Close();
+    const std::string beside = Write(*suite);
+    const fs::path folder = fs::path(suite->GetLogDirectoryName()) / "ci";
+    ASSERT_TRUE(fs::create_directory(folder));
+    const std::string inFolder = (folder / JUnitPath(*suite).filename()).string();
+    const std::string asFile = (folder / "results.xml").string();
+
+    EXPECT_EQ(inFolder, std::string(suite->CreateJUnitFile(folder.string().c_str()).get()));
+    EXPECT_EQ(asFile, std::string(suite->CreateJUnitFile(asFile.c_str()).get()));
+    EXPECT_EQ(beside, ReadFileBytes(inFolder));
+    EXPECT_EQ(beside, ReadFileBytes(asFile));
+    EXPECT_EQ(JUnitPath(*suite).string(), std::string(suite->CreateJUnitFile("").get()));
+
+    fs::remove(inFolder);
+    EnvGuard junit("ZK_JUNIT_REPORT", folder.string());
+    EXPECT_TRUE(suite->CreateReportFile());
+    EXPECT_TRUE(fs::exists(inFolder));
 }
 
 TEST_F(JUnitFile, MissingFragmentOrLogDirectoryThrows)
