@@ -3,6 +3,7 @@
 
 #include "platform/platform.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ios>
@@ -75,7 +76,31 @@ private:
 
 std::string PartialPath(const std::string& path)
 {
-    return path + ".partial";
+    constexpr std::string_view kSuffix = ".partial";
+    // File systems hold names of up to 255 bytes (ext4) or units (NTFS): a long name keeps
+    // its first part and a hash of the whole, so that the new file's name fits wherever the
+    // file's own does, and stays the run's own.
+    constexpr std::size_t kMaxName = 255;
+    constexpr std::size_t kHashDigits = 16;
+    const std::size_t nameStart = path.find_last_of("/\\") + 1;
+    const std::size_t nameSize = path.size() - nameStart;
+    if (nameSize + kSuffix.size() <= kMaxName)
+        return path + std::string(kSuffix);
+    std::uint64_t hash = 14695981039346656037ull; // FNV-1a
+    for (std::size_t i = nameStart; i < path.size(); ++i)
+    {
+        hash ^= static_cast<unsigned char>(path[i]);
+        hash *= 1099511628211ull;
+    }
+    std::size_t keep = kMaxName - kSuffix.size() - kHashDigits - 1;
+    // Not inside a UTF-8 sequence.
+    while (keep > 0 && (static_cast<unsigned char>(path[nameStart + keep]) & 0xC0) == 0x80)
+        --keep;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string partial = path.substr(0, nameStart + keep) + '~';
+    for (int shift = 60; shift >= 0; shift -= 4)
+        partial += kHex[(hash >> shift) & 0xF];
+    return partial + std::string(kSuffix);
 }
 
 struct DurableFileWriter::State

@@ -11,7 +11,8 @@ namespace testreport
 
 // The name under which the next version of the file at `path` is written: the file's own
 // name and ".partial", so that no reader takes it for a report or a JUnit file, and no
-// other run writes it.
+// other run writes it. A name too long for that keeps its first part and a hash of the
+// whole before ".partial".
 std::string PartialPath(const std::string& path);
 
 // Writes a new version of the file at `path`: the stream writes into a new file at

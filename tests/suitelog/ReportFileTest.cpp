@@ -199,6 +199,24 @@ TEST_F(ReportFile, FailedTestFollowedOnlyByPassingTestsHasNoLink)
     EXPECT_EQ(1, found);
 }
 
+// A report whose name fits the file system is written, also when its name and ".partial"
+// would not fit: its new file takes a shorter name of its own.
+TEST_F(ReportFile, ReportWithTheLongestNameThatFitsIsWritten)
+{
+    for (const std::size_t stemSize : {std::size_t(220), std::size_t(228)})
+    {
+        const std::string stem(stemSize, 'r');
+        auto suite = m_Site.Make(stem.c_str());
+        AddThreeTests(*suite);
+        ASSERT_EQ(255u, fs::path(ReportPath(*suite)).filename().string().size() + 228 - stemSize);
+        EXPECT_TRUE(suite->CreateReportFile());
+        EXPECT_TRUE(fs::is_regular_file(ReportPath(*suite)));
+        EXPECT_EQ(2, std::distance(fs::directory_iterator(suite->GetLogDirectoryName()),
+                                   fs::directory_iterator()))
+            << "the report and temp, no new file left";
+    }
+}
+
 TEST_F(ReportFile, SecondReportRepeatsTheMetadataAndTheSameSections)
 {
     auto suite = m_Site.Make();
