@@ -128,6 +128,8 @@ namespace TestReport
         internal static extern int tr_suite_report_path(byte[] buf, UIntPtr cap, out UIntPtr len, SuiteHandle suite);
         [DllImport(Library, CallingConvention = Cdecl)]
         internal static extern int tr_suite_copy_to_log_dir(byte[] buf, UIntPtr cap, out UIntPtr len, SuiteHandle suite, byte[] source);
+        [DllImport(Library, CallingConvention = Cdecl)]
+        internal static extern int tr_suite_create_junit_file_at(byte[] buf, UIntPtr cap, out UIntPtr len, SuiteHandle suite, byte[] path);
 
         [DllImport(Library, CallingConvention = Cdecl)]
         internal static extern int tr_suite_set_suite_name(SuiteHandle suite, byte[] text);
@@ -437,6 +439,14 @@ namespace TestReport
         public string CreateJUnitFile()
         {
             return Interop.ReadText(delegate(byte[] b, UIntPtr c, out UIntPtr l) { return NativeMethods.tr_suite_create_junit_file(b, c, out l, m_Handle); });
+        }
+
+        /// <summary>Writes the JUnit XML file to a folder (as "&lt;log file name&gt;.xml") or a
+        /// file path and returns the path written.</summary>
+        public string CreateJUnitFile(string path)
+        {
+            byte[] target = Interop.Utf8(path);
+            return Interop.ReadText(delegate(byte[] b, UIntPtr c, out UIntPtr l) { return NativeMethods.tr_suite_create_junit_file_at(b, c, out l, m_Handle, target); });
         }
 
         public void DeleteTempFiles() { Interop.Check(NativeMethods.tr_suite_delete_temp_files(m_Handle)); }

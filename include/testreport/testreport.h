@@ -167,6 +167,12 @@ extern "C"
      * and their fragments; its path goes to buf. TR_EIO as for tr_suite_create_report. */
     TESTREPORT_API int tr_suite_create_junit_file(char* buf, size_t cap, size_t* len,
                                                   const tr_suite* suite) TR_NOEXCEPT;
+    /* The same, written to `path` (UTF-8): an existing folder receives <log file name>.xml,
+     * any other path is the file itself; NULL or "" is the log directory. The path written
+     * goes to buf. */
+    TESTREPORT_API int tr_suite_create_junit_file_at(char* buf, size_t cap, size_t* len,
+                                                     const tr_suite* suite,
+                                                     const char* path) TR_NOEXCEPT;
     /* Removes the temporary directory with the fragments; a failed removal is not reported.
      * Call only after tr_suite_create_report succeeded. */
     TESTREPORT_API int tr_suite_delete_temp_files(tr_suite* suite) TR_NOEXCEPT;

@@ -330,6 +330,20 @@ extern "C" int tr_suite_create_junit_file(char* buf, size_t cap, size_t* len,
                  });
 }
 
+extern "C" int tr_suite_create_junit_file_at(char* buf, size_t cap, size_t* len,
+                                             const tr_suite* suite, const char* path) noexcept
+{
+    return Guard(__func__,
+                 [&]
+                 {
+                     const CTestSuiteLog& log = Suite(suite);
+                     capi::RequireOutBuffer(buf, cap, len);
+                     const NarrowPath target(path ? path : "");
+                     const CSafeString written = log.CreateJUnitFile(target.c_str());
+                     CopyOut(buf, cap, len, capi::Utf8FromNarrowPath(written.get()));
+                 });
+}
+
 extern "C" int tr_suite_delete_temp_files(tr_suite* suite) noexcept
 {
     return Guard(__func__, [&] { Suite(suite).AttemptDeleteTempFiles(); });

@@ -318,6 +318,20 @@ static void check_dut_replacement(void)
         CHECK(file != NULL);
         if (file)
             fclose(file);
+        /* A path of its own: the file written there, its path handed back. */
+        {
+            char named[4096 + 8];
+            char at[4096];
+            snprintf(named, sizeof named, "%s.ci.xml", report);
+            CHECK(tr_suite_create_junit_file_at(at, sizeof at, &length, suite, named) == TR_OK);
+            CHECK(strcmp(at, named) == 0);
+            file = fopen(named, "r");
+            CHECK(file != NULL);
+            if (file)
+                fclose(file);
+            CHECK(tr_suite_create_junit_file_at(at, sizeof at, &length, suite, NULL) == TR_OK);
+            CHECK(strcmp(at, junit) == 0);
+        }
     }
     CHECK(tr_suite_delete_temp_files(suite) == TR_OK);
     tr_suite_free(suite);

@@ -129,4 +129,48 @@ TEST(GTestReportOptions, EnvironmentAndCommandLineWithTheCommandLineWinning)
     }
 }
 
+TEST(GTestReportOptions, JUnitFileBesideTheReportOrWhereThePathSays)
+{
+    struct JUnitCase
+    {
+        const char* environment; // TESTREPORT_JUNIT, null for unset
+        const char* argument;    // null for none
+        bool junit;
+        const char* path;
+    };
+    const JUnitCase cases[] = {
+        {nullptr, nullptr, false, ""},
+        {nullptr, "--testreport_junit", true, ""},
+        {nullptr, "--testreport_junit=1", true, ""},
+        {nullptr, "--testreport_junit=Yes", true, ""},
+        {nullptr, "--testreport_junit=results", true, "results"},
+        {nullptr, "--testreport_junit=out/hub.xml", true, "out/hub.xml"},
+        {"ci/junit", nullptr, true, "ci/junit"},
+        {"ci/junit", "--testreport_junit=off", false, ""},
+        {"0", "--testreport_junit", true, ""},
+    };
+    for (const JUnitCase& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.environment ? c.environment : "(unset)") + " / " +
+                     (c.argument ? c.argument : "(none)"));
+        testsupport::EnvGuard variable("TESTREPORT_JUNIT",
+                                       c.environment ? std::optional<std::string>(c.environment)
+                                                     : std::nullopt);
+        std::vector<std::string> storage = {"hub_tests"};
+        if (c.argument)
+            storage.emplace_back(c.argument);
+        std::vector<char*> argv;
+        for (std::string& argument : storage)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        int argc = static_cast<int>(storage.size());
+
+        testreport::GTestReportOptions options;
+        testreport::ReadGTestReportOptions(&argc, argv.data(), options);
+        EXPECT_EQ(c.junit, options.junit);
+        EXPECT_EQ(c.path, options.junitPath);
+        EXPECT_EQ(1, argc);
+    }
+}
+
 } // namespace

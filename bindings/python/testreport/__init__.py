@@ -129,6 +129,7 @@ for _name in ("log_directory", "log_file_name", "log_file_name_stem",
               "log_file_name_date_stamp", "report_path", "vif_file_name"):
     _declare("tr_suite_" + _name, ctypes.c_int, *_buffer, _handle)
 _declare("tr_suite_copy_to_log_dir", ctypes.c_int, *_buffer, _handle, _text)
+_declare("tr_suite_create_junit_file_at", ctypes.c_int, *_buffer, _handle, _text)
 _declare("tr_suite_create_junit_file", ctypes.c_int, *_buffer, _handle)
 for _name in ("set_suite_name", "set_os_version", "set_dut_tid", "set_dut_room_number",
               "set_dut_test_bed", "set_dut_comments", "set_vif_file_name"):
@@ -536,9 +537,15 @@ class Suite:
         """Writes the report file (report_path)."""
         _lib.tr_suite_create_report(self._live_handle())
 
-    def create_junit_file(self) -> str:
-        """Writes the JUnit XML file beside the report and returns its path."""
-        return _out(_lib.tr_suite_create_junit_file, self._live_handle())
+    def create_junit_file(self, path: Optional[PathText] = None) -> str:
+        """Writes the JUnit XML file and returns its path.
+
+        Without a path it goes beside the report; an existing folder receives
+        "<log file name>.xml", any other path is the file itself.
+        """
+        if path is None:
+            return _out(_lib.tr_suite_create_junit_file, self._live_handle())
+        return _out(_lib.tr_suite_create_junit_file_at, self._live_handle(), _path(path))
 
     def delete_temp_files(self) -> None:
         """Removes the fragments' temporary folder; only after create_report."""

@@ -189,6 +189,16 @@ class FullSuite(HomeSandbox):
             stamp = suite.log_file_name_date_stamp
             self.assertEqual(os.path.join(suite.log_directory, suite.log_file_name + ".xml"),
                              path)
+            # Where CI collects it: a folder, or a file of its own name.
+            folder = os.path.join(suite.log_directory, "ci")
+            os.mkdir(folder)
+            self.assertEqual(os.path.join(folder, suite.log_file_name + ".xml"),
+                             suite.create_junit_file(folder))
+            named = os.path.join(folder, "results.xml")
+            self.assertEqual(named, suite.create_junit_file(named))
+            for copy in (os.path.join(folder, suite.log_file_name + ".xml"), named):
+                with open(path, "rb") as beside, open(copy, "rb") as written:
+                    self.assertEqual(beside.read(), written.read())
         with open(path, "rb") as junit:
             text = junit.read().decode("utf-8")
         day, clock = stamp.split(" ")

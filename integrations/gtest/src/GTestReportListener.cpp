@@ -393,6 +393,11 @@ void GTestReportListener::OnTestIterationEnd(const ::testing::UnitTest& unitTest
             // The fragments are the only copy of the messages until the report exists.
             m_Suite->AttemptDeleteTempFiles();
             std::printf("[ REPORT   ] %s\n", ReportPath(*m_Suite).c_str());
+            if (m_Options.junit)
+            {
+                const CSafeString junit = m_Suite->CreateJUnitFile(m_Options.junitPath.c_str());
+                std::printf("[ JUNIT    ] %s\n", junit.get());
+            }
             std::fflush(stdout);
             m_Suite.reset();
         });

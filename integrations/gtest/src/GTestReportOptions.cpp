@@ -57,6 +57,18 @@ std::string ProgramName(int argc, char** argv)
     return stem.empty() ? std::string("GoogleTest") : stem;
 }
 
+// "1", "true", "yes" or "on" (any case) write the JUnit file beside the report, "0",
+// "false", "no" or "off" none, any other value names the folder or file it goes to.
+void SetJUnit(GTestReportOptions& options, const char* value)
+{
+    std::string word(value);
+    for (char& c : word)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    options.junit = IsOn(value);
+    const bool beside = word == "1" || word == "true" || word == "yes" || word == "on";
+    options.junitPath = options.junit && !beside ? std::string(value) : std::string();
+}
+
 } // namespace
 
 bool ReadGTestReportOptions(int* argc, char** argv, GTestReportOptions& options)
@@ -76,6 +88,8 @@ bool ReadGTestReportOptions(int* argc, char** argv, GTestReportOptions& options)
         options.subPath = value;
     if (const char* value = Environment("TESTREPORT_FOLDER"))
         options.folderName = value;
+    if (const char* value = Environment("TESTREPORT_JUNIT"))
+        SetJUnit(options, value);
 
     // Our flags are taken out; every other argument keeps its order, argv[count] stays null.
     int kept = count > 0 ? 1 : 0;
@@ -90,6 +104,8 @@ bool ReadGTestReportOptions(int* argc, char** argv, GTestReportOptions& options)
             options.subPath = value;
         else if (MatchFlag(argv[i], "testreport_folder", value) && value)
             options.folderName = value;
+        else if (MatchFlag(argv[i], "testreport_junit", value))
+            SetJUnit(options, value ? value : "1");
         else
         {
             argv[kept++] = argv[i];

@@ -29,13 +29,18 @@ struct GTestReportOptions
     // The program's file name without extension: the TEST SUITE row, followed by the
     // filter in parentheses when one is given ("hub_tests (Hub.*)"). Empty: the log name.
     std::string programName;
+    // Whether the JUnit file is written after the report, and where: empty beside it, else
+    // a folder (which receives "<log file name>.xml") or the file's path.
+    bool junit = false;
+    std::string junitPath;
 };
 
 // Reads the report options of a program: the TESTREPORT, TESTREPORT_NAME, TESTREPORT_PATH
-// and TESTREPORT_FOLDER environment variables, then the command line's --testreport[=0|1],
-// --testreport_name=NAME, --testreport_path=SUBPATH and --testreport_folder=NAME, which win
-// and are removed from argv. Defaults: off, the program's file name without extension,
-// "GoogleTest", no folder. Returns whether the report is on.
+// TESTREPORT_FOLDER and TESTREPORT_JUNIT environment variables, then the command line's
+// --testreport[=0|1], --testreport_name=NAME, --testreport_path=SUBPATH,
+// --testreport_folder=NAME and --testreport_junit[=PATH] (the JUnit file beside the report,
+// or in the folder or file PATH), which win and are removed from argv. Defaults: off, the program's
+// file name without extension, "GoogleTest", no folder. Returns whether the report is on.
 bool ReadGTestReportOptions(int* argc, char** argv, GTestReportOptions& options);
 
 // Reads the options as above and, when the report is on, appends a GTestReportListener to
