@@ -32,6 +32,7 @@ testreport_layer(core
         src/suitelog/FragmentCopy.h # the fragment reader
         src/suitelog/RunLayout.h # the run's names on disk
         src/suitelog/SuiteObserver.h # the suite's events, for the run journal
+        src/suitelog/Switches.h # the environment switches, read one way
         src/testlog/FragmentHead.h
         src/testlog/MessageLine.h # the message line's grammar, for its readers
         src/testlog/Verdict.h # a record's verdict, for every writer

@@ -13,6 +13,7 @@
 #include "suitelog/DurableFile.h"
 #include "suitelog/RunLayout.h"
 #include "suitelog/SuiteObserver.h"
+#include "suitelog/Switches.h"
 
 #include <testreport/TestSuiteLog.h>
 
@@ -35,10 +36,10 @@ using recovery::RecordState;
 using recovery::SuiteSettings;
 using Guard = std::lock_guard<platform::ProcessLock>;
 
+// On unless switched off.
 bool JournalWanted()
 {
-    const char* value = std::getenv("ZK_RECOVERY_STATE");
-    return !(value && std::string_view(value) == "0");
+    return ReadSwitch("ZK_RECOVERY_STATE") != SwitchValue::Off;
 }
 
 // One suite's journal, or (with the journal turned off) only the run's lock. Every write

@@ -2,6 +2,7 @@
 #include "suitelog/DurableFile.h"
 
 #include "platform/platform.h"
+#include "suitelog/Switches.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -176,8 +177,7 @@ void DurableFileWriter::Commit()
 
 bool SyncOnCloseWanted()
 {
-    const char* value = std::getenv("ZK_SYNC_ON_CLOSE");
-    return value && std::string_view(value) == "1";
+    return ReadSwitch("ZK_SYNC_ON_CLOSE") == SwitchValue::On;
 }
 
 } // namespace testreport

@@ -5,6 +5,7 @@
 #include "suitelog/FragmentCopy.h"
 #include "suitelog/RunLayout.h"
 #include "suitelog/SuiteObserver.h"
+#include "suitelog/Switches.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -17,41 +18,22 @@ namespace layout = testreport::layout;
 namespace
 {
 
-bool EqualsIgnoringCase(std::string_view text, std::string_view word)
-{
-    if (text.size() != word.size())
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i)
-    {
-        const char c =
-            text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
-        if (c != word[i])
-            return false;
-    }
-    return true;
-}
-
-// ZK_JUNIT_REPORT: unset, empty, "0", "false", "off" or "no" (any case) ask for no JUnit
-// file; "1", "true", "on" or "yes" for one beside the report (an empty path); any other
-// value is where it goes. Sets `path` and returns whether the file is wanted.
+// ZK_JUNIT_REPORT: off unless set; on, the JUnit file goes beside the report (an empty
+// path); any other value is where it goes. Sets `path` and returns whether it is wanted.
 bool JUnitReportWanted(std::string& path)
 {
-    const char* value = std::getenv("ZK_JUNIT_REPORT");
-    if (!value || !*value)
+    switch (testreport::ReadSwitch("ZK_JUNIT_REPORT", &path))
+    {
+    case testreport::SwitchValue::Unset:
+    case testreport::SwitchValue::Off:
         return false;
-    for (const std::string_view off : {"0", "false", "off", "no"})
-    {
-        if (EqualsIgnoringCase(value, off))
-            return false;
+    case testreport::SwitchValue::On:
+        path.clear();
+        return true;
+    case testreport::SwitchValue::Other:
+        return true;
     }
-    path.clear();
-    for (const std::string_view on : {"1", "true", "on", "yes"})
-    {
-        if (EqualsIgnoringCase(value, on))
-            return true;
-    }
-    path = value;
-    return true;
+    return false;
 }
 
 } // namespace
