@@ -271,22 +271,32 @@ std::error_code AppendOnlyFile::Open(const std::string& path) noexcept
     return {};
 }
 
-std::error_code AppendOnlyFile::Append(std::string_view text) noexcept
+namespace
 {
-    if (m_Handle == kNoHandle)
-        return std::error_code(EBADF, ErrorCategory());
-    const int fd = static_cast<int>(m_Handle);
-    while (!text.empty())
+
+std::error_code WriteAll(int fd, const char* data, std::size_t size) noexcept
+{
+    while (size > 0)
     {
         errno = 0;
-        const ssize_t written = ::write(fd, text.data(), text.size());
+        const ssize_t written = ::write(fd, data, size);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
             return LastError();
-        text.remove_prefix(static_cast<std::size_t>(written));
+        data += written;
+        size -= static_cast<std::size_t>(written);
     }
     return {};
+}
+
+} // namespace
+
+std::error_code AppendOnlyFile::Append(std::string_view text) noexcept
+{
+    if (m_Handle == kNoHandle)
+        return std::error_code(EBADF, ErrorCategory());
+    return WriteAll(static_cast<int>(m_Handle), text.data(), text.size());
 }
 
 std::error_code AppendOnlyFile::CreateNew(const std::string& path) noexcept
@@ -310,22 +320,6 @@ std::error_code SyncDescriptor(int fd) noexcept
         result = ::fsync(fd);
     while (result != 0 && errno == EINTR);
     return result != 0 ? LastError() : std::error_code();
-}
-
-std::error_code WriteAll(int fd, const char* data, std::size_t size) noexcept
-{
-    while (size > 0)
-    {
-        errno = 0;
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return LastError();
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return {};
 }
 
 } // namespace
@@ -429,18 +423,7 @@ std::error_code FileLock::Write(std::string_view text) noexcept
 {
     if (m_Handle == kNoHandle)
         return std::error_code(EBADF, ErrorCategory());
-    const int fd = static_cast<int>(m_Handle);
-    while (!text.empty())
-    {
-        errno = 0;
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return LastError();
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return {};
+    return WriteAll(static_cast<int>(m_Handle), text.data(), text.size());
 }
 
 void FileLock::Unlock() noexcept

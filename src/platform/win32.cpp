@@ -495,6 +495,23 @@ std::error_code WidePath(const std::string& path, std::wstring& wide) noexcept
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// The whole text in as many writes as it takes (WriteFile takes at most 4 GiB at once).
+std::error_code WriteWhole(HANDLE file, std::string_view text) noexcept
+{
+    while (!text.empty())
+    {
+        const DWORD piece =
+            text.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(text.size());
+        DWORD written = 0;
+        if (!::WriteFile(file, text.data(), piece, &written, nullptr))
+            return Win32Error(::GetLastError());
+        if (written == 0)
+            return Win32Error(ERROR_WRITE_FAULT);
+        text.remove_prefix(written);
+    }
+    return {};
+}
+
 } // namespace
 
 AppendOnlyFile::~AppendOnlyFile()
@@ -521,18 +538,7 @@ std::error_code AppendOnlyFile::Append(std::string_view text) noexcept
 {
     if (m_Handle == kNoHandle)
         return Win32Error(ERROR_INVALID_HANDLE);
-    while (!text.empty())
-    {
-        const DWORD piece =
-            text.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(text.size());
-        DWORD written = 0;
-        if (!::WriteFile(AsHandle(m_Handle), text.data(), piece, &written, nullptr))
-            return Win32Error(::GetLastError());
-        if (written == 0)
-            return Win32Error(ERROR_WRITE_FAULT);
-        text.remove_prefix(written);
-    }
-    return {};
+    return WriteWhole(AsHandle(m_Handle), text);
 }
 
 std::error_code AppendOnlyFile::CreateNew(const std::string& path) noexcept
@@ -662,18 +668,7 @@ std::error_code FileLock::Write(std::string_view text) noexcept
 {
     if (m_Handle == kNoHandle)
         return Win32Error(ERROR_INVALID_HANDLE);
-    while (!text.empty())
-    {
-        const DWORD piece =
-            text.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(text.size());
-        DWORD written = 0;
-        if (!::WriteFile(AsHandle(m_Handle), text.data(), piece, &written, nullptr))
-            return Win32Error(::GetLastError());
-        if (written == 0)
-            return Win32Error(ERROR_WRITE_FAULT);
-        text.remove_prefix(written);
-    }
-    return {};
+    return WriteWhole(AsHandle(m_Handle), text);
 }
 
 void FileLock::Unlock() noexcept

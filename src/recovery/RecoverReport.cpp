@@ -74,9 +74,6 @@ std::optional<std::string> ReadRegularFile(const fs::path& file)
 // True when the file ends as a finished report ends.
 bool EndsWithTail(const fs::path& report)
 {
-    std::ifstream in(report, std::ios::in | std::ios::binary);
-    if (!in)
-        return false;
     std::string tail(kReportTail);
     if (platform::kTextModeUsesCrLf)
     {
@@ -85,14 +82,7 @@ bool EndsWithTail(const fs::path& report)
             crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
         tail = crlf;
     }
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < static_cast<std::streamoff>(tail.size()))
-        return false;
-    in.seekg(size - static_cast<std::streamoff>(tail.size()));
-    std::string end(tail.size(), '\0');
-    in.read(end.data(), static_cast<std::streamsize>(end.size()));
-    return in.gcount() == static_cast<std::streamsize>(end.size()) && end == tail;
+    return FileEndsWith(report, tail);
 }
 
 // The positions n of the Test.n.html files in the temporary directory.
