@@ -55,9 +55,11 @@ class TESTREPORT_API CTestSuiteLog
 {
 public:
     // Fixes the report's name and date stamp, finds the Documents folder and creates the
-    // per-run temporary directory. Throws CZKException when the Documents folder cannot
+    // per-run temporary directory: "temp" in the log directory, or "temp (k)" with the log
+    // file name "<stem> - <date stamp> (k)" when another run of the same second took
+    // "temp" or the report's name. Throws CZKException when the Documents folder cannot
     // be found, CZKRunTimeException when the temporary directory cannot be created (also
-    // when it exists already), std::system_error when a text cannot be converted.
+    // when every number is taken), std::system_error when a text cannot be converted.
     CTestSuiteLog(const char* logName, const char* subPath, const char* folderName,
                   bool hasTestsToRun, const char* applicationName);
     CTestSuiteLog(const CTestSuiteLog&) = delete;
@@ -70,6 +72,8 @@ public:
     const char* GetOSVersion() const noexcept { return m_OSVersion.get(); }
     const char* GetApplicationName() const noexcept { return m_ApplicationName.get(); }
     const char* GetLogDirectoryName() const noexcept { return m_LogDirectoryName.get(); }
+    // The run's own temporary directory: the log directory's "temp" or "temp (k)".
+    const char* GetTempDirectoryName() const noexcept { return m_TempDirectoryName.get(); }
     const char* GetLogFileName() const noexcept { return m_LogFileName.get(); }
     const char* GetLogFileNameStem() const noexcept { return m_LogFileNameStem.get(); }
     const char* GetLogFileNameDateStamp() const noexcept { return m_LogFileNameDateStamp.get(); }
