@@ -161,11 +161,13 @@ public:
     // whether it lives; a run without one may be alive.
     static bool CanTellLiveness(const char* logDirectory);
     // Rebuilds the report of a run whose application died before its report was complete,
-    // from the fragments and the run journal in the log directory's "temp" folder, and
-    // returns the report's path. A report that ends as a finished report ends is left
-    // alone (its path is returned). Throws CZKRunTimeException when the folder holds no
-    // run, when the run is still alive (its lock is held) or when the report cannot be
-    // written, and when another recovery of the run is at work.
+    // from the fragments and the run journal in the log directory's "temp" folder (or in
+    // the "temp (k)" folder named instead of the log directory: a run of the same second
+    // as another), and returns the report's path. A run without journal in "temp (k)" is
+    // recovered as "Recovered - <date stamp> (k)". A report that ends as a finished report ends is
+    // left alone (its path is returned). Throws CZKRunTimeException when the folder holds no run,
+    // when the run is still alive (its lock is held) or when the report cannot be written, and when
+    // another recovery of the run is at work.
     static std::string RecoverReport(const char* logDirectory);
     // The same, and sets `notices` to what the recovery had to decide for itself (a name
     // from the journal it refused, and why), one sentence each.
@@ -175,10 +177,11 @@ public:
     static bool IsRunAlive(const char* logDirectory);
     // True while a recovery of the run in `logDirectory` is at work.
     static bool IsRunBeingRecovered(const char* logDirectory);
-    // The log directories (narrow texts) below `folder` whose temporary directory holds a
-    // run (RunFolder::Run): the runs that left files behind, alive or not. The walk goes no
-    // deeper below a run, skips folders it may not read and ends at the first one it cannot
-    // walk on. A null `folder` stands for the stem directory below the user's Documents
+    // The runs (narrow texts) below `folder` that left files behind, alive or not: the log
+    // directory of each run in a "temp" folder, and each "temp (k)" folder that holds a run
+    // (RunFolder::Run); either may be given to the functions here that take a log directory. The
+    // walk goes no deeper below a run, skips folders it may not read and ends at the first one it
+    // cannot walk on. A null `folder` stands for the stem directory below the user's Documents
     // folder; nothing is returned when that folder cannot be found.
     static std::optional<std::vector<std::string>> RunsLeftBehind(const char* folder);
     // Removes the temporary files of a recovered run, each by its name: the journal, the
