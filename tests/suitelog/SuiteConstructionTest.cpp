@@ -380,3 +380,58 @@ TEST(SuiteConstruction, SetOSVersionReplacesAndNullMakesItAbsent)
     suite->SetOSVersion("");
     EXPECT_STREQ("", TestSuiteLogInspector::OSVersion(*suite));
 }
+
+// A run of a numbered temporary directory that died without journal beside a live run of
+// the same second: the recovery finds it by its "temp (2)", rebuilds it into "Recovered -
+// <date stamp> (2)" with its own records only, and removes only its temporary directory.
+TEST(SuiteConstruction, DeadRunInTempTwoIsRecoveredIntoItsOwnReport)
+{
+    testsupport::DocumentsSandbox sandbox;
+    bool together = false;
+    for (int attempt = 0; attempt < 20 && !together; ++attempt)
+    {
+        const std::string subPath = sandbox.uniqueSubPath() + "\\dead" + std::to_string(attempt);
+        CTestSuiteLog live("Live", subPath.c_str(), nullptr, true, nullptr);
+        live.AddTestLog("Alive");
+        live.CurrentTestLog()->GenerateTempHeader();
+        live.CurrentTestLog()->Write(TS_INFO, "message of the live run");
+        std::string temp;
+        {
+            testsupport::EnvGuard off("ZK_RECOVERY_STATE", "0");
+            CTestSuiteLog dead("Dead", subPath.c_str(), nullptr, true, nullptr);
+            if (std::string(live.GetLogFileNameDateStamp()) != dead.GetLogFileNameDateStamp())
+                continue;
+            temp = dead.GetTempDirectoryName();
+            dead.AddTestLog("Died");
+            dead.CurrentTestLog()->GenerateTempHeader();
+            dead.CurrentTestLog()->Write(TS_INFO, "message of the dead run");
+        } // destroyed without report, as a crash leaves it
+        together = true;
+        const fs::path logDirectory = live.GetLogDirectoryName();
+        const std::string stamp = live.GetLogFileNameDateStamp();
+        EXPECT_EQ((logDirectory / "temp (2)").string(), temp);
+
+        const auto runs =
+            CTestSuiteLog::RunsLeftBehind(logDirectory.parent_path().string().c_str());
+        ASSERT_TRUE(runs.has_value());
+        std::vector<std::string> found = *runs;
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ((std::vector<std::string>{logDirectory.string(), temp}), found);
+        EXPECT_TRUE(CTestSuiteLog::IsRunAlive(logDirectory.string().c_str()));
+        EXPECT_FALSE(CTestSuiteLog::IsRunAlive(temp.c_str()));
+        EXPECT_TRUE(CTestSuiteLog::CanTellLiveness(temp.c_str()));
+
+        const std::string report = CTestSuiteLog::RecoverReport(temp.c_str());
+        EXPECT_EQ((logDirectory / ("Recovered - " + stamp + " (2).html")).string(), report);
+        const std::string bytes = testsupport::ReadFileBytes(report);
+        EXPECT_NE(std::string::npos, bytes.find("message of the dead run"));
+        EXPECT_EQ(std::string::npos, bytes.find("message of the live run"));
+
+        std::string reason;
+        EXPECT_TRUE(CTestSuiteLog::DeleteRecoveredTempFiles(temp.c_str(), reason)) << reason;
+        EXPECT_FALSE(fs::exists(temp));
+        EXPECT_TRUE(fs::is_directory(live.GetTempDirectoryName()));
+        EXPECT_TRUE(fs::exists(fs::path(live.GetTempDirectoryName()) / "Test.1.html"));
+    }
+    EXPECT_TRUE(together);
+}
