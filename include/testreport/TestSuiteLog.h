@@ -55,9 +55,11 @@ class TESTREPORT_API CTestSuiteLog
 {
 public:
     // Fixes the report's name and date stamp, finds the Documents folder and creates the
-    // per-run temporary directory. Throws CZKException when the Documents folder cannot
+    // per-run temporary directory: "temp" in the log directory, or "temp (k)" with the log
+    // file name "<stem> - <date stamp> (k)" when another run of the same second took
+    // "temp" or the report's name. Throws CZKException when the Documents folder cannot
     // be found, CZKRunTimeException when the temporary directory cannot be created (also
-    // when it exists already), std::system_error when a text cannot be converted.
+    // when every number is taken), std::system_error when a text cannot be converted.
     CTestSuiteLog(const char* logName, const char* subPath, const char* folderName,
                   bool hasTestsToRun, const char* applicationName);
     CTestSuiteLog(const CTestSuiteLog&) = delete;
@@ -70,6 +72,8 @@ public:
     const char* GetOSVersion() const noexcept { return m_OSVersion.get(); }
     const char* GetApplicationName() const noexcept { return m_ApplicationName.get(); }
     const char* GetLogDirectoryName() const noexcept { return m_LogDirectoryName.get(); }
+    // The run's own temporary directory: the log directory's "temp" or "temp (k)".
+    const char* GetTempDirectoryName() const noexcept { return m_TempDirectoryName.get(); }
     const char* GetLogFileName() const noexcept { return m_LogFileName.get(); }
     const char* GetLogFileNameStem() const noexcept { return m_LogFileNameStem.get(); }
     const char* GetLogFileNameDateStamp() const noexcept { return m_LogFileNameDateStamp.get(); }
@@ -163,11 +167,13 @@ public:
     // whether it lives; a run without one may be alive.
     static bool CanTellLiveness(const char* logDirectory);
     // Rebuilds the report of a run whose application died before its report was complete,
-    // from the fragments and the run journal in the log directory's "temp" folder, and
-    // returns the report's path. A report that ends as a finished report ends is left
-    // alone (its path is returned). Throws CZKRunTimeException when the folder holds no
-    // run, when the run is still alive (its lock is held) or when the report cannot be
-    // written, and when another recovery of the run is at work.
+    // from the fragments and the run journal in the log directory's "temp" folder (or in
+    // the "temp (k)" folder named instead of the log directory: a run of the same second
+    // as another), and returns the report's path. A run without journal in "temp (k)" is
+    // recovered as "Recovered - <date stamp> (k)". A report that ends as a finished report ends is
+    // left alone (its path is returned). Throws CZKRunTimeException when the folder holds no run,
+    // when the run is still alive (its lock is held) or when the report cannot be written, and when
+    // another recovery of the run is at work.
     static std::string RecoverReport(const char* logDirectory);
     // The same, and sets `notices` to what the recovery had to decide for itself (a name
     // from the journal it refused, and why), one sentence each.
@@ -177,10 +183,11 @@ public:
     static bool IsRunAlive(const char* logDirectory);
     // True while a recovery of the run in `logDirectory` is at work.
     static bool IsRunBeingRecovered(const char* logDirectory);
-    // The log directories (narrow texts) below `folder` whose temporary directory holds a
-    // run (RunFolder::Run): the runs that left files behind, alive or not. The walk goes no
-    // deeper below a run, skips folders it may not read and ends at the first one it cannot
-    // walk on. A null `folder` stands for the stem directory below the user's Documents
+    // The runs (narrow texts) below `folder` that left files behind, alive or not: the log
+    // directory of each run in a "temp" folder, and each "temp (k)" folder that holds a run
+    // (RunFolder::Run); either may be given to the functions here that take a log directory. The
+    // walk goes no deeper below a run, skips folders it may not read and ends at the first one it
+    // cannot walk on. A null `folder` stands for the stem directory below the user's Documents
     // folder; nothing is returned when that folder cannot be found.
     static std::optional<std::vector<std::string>> RunsLeftBehind(const char* folder);
     // Removes the temporary files of a recovered run, each by its name: the journal, the

@@ -265,8 +265,10 @@ class Recovery
 {
 public:
     explicit Recovery(const std::string& logDirectory)
-        : m_LogDirectoryText(logDirectory), m_LogDirectory(platform::PathFromNarrow(logDirectory)),
-          m_Temp(layout::TempDirectory(m_LogDirectory))
+        : m_LogDirectoryText(logDirectory), m_Folder(platform::PathFromNarrow(logDirectory)),
+          m_LogDirectory(layout::RunLogDirectory(m_Folder)),
+          m_Temp(layout::RunTempDirectory(m_Folder)),
+          m_RunNumber(layout::NumberedTempDirectory(m_Folder).value_or(1))
     {
     }
 
@@ -330,7 +332,7 @@ private:
     // clean-up may leave. Fails for a folder that holds no run.
     bool CheckIsRun() const
     {
-        switch (KindOfRunFolder(m_LogDirectory))
+        switch (KindOfRunFolder(m_Folder))
         {
         case CTestSuiteLog::RunFolder::Run:
             return true;
@@ -362,10 +364,11 @@ private:
     // The run's report when it ends as a finished report ends.
     std::optional<fs::path> WholeReport() const
     {
-        if (!m_NameFromJournal)
+        if (!m_NameFromJournal && m_RunNumber == 1)
         {
             // Without the run's name, any finished report here is the run's: the clean-up
-            // may have removed the journal before it died.
+            // may have removed the journal before it died. (A numbered run's log directory
+            // holds other runs' reports.)
             for (const fs::directory_entry& entry : fs::directory_iterator(m_LogDirectory))
             {
                 if (layout::HasReportExtension(entry.path()) &&
@@ -436,7 +439,8 @@ private:
         const std::string stamp = platform::Utf8FromPath(directory.filename());
         m_Settings.logFileNameStem = "Recovered";
         m_Settings.dateStamp = stamp;
-        m_Settings.logFileName = layout::LogFileName(*m_Settings.logFileNameStem, stamp);
+        m_Settings.logFileName = layout::NumberedLogFileName(
+            layout::LogFileName(*m_Settings.logFileNameStem, stamp), m_RunNumber);
         if (m_NameNotice)
         {
             *m_NameNotice += "; the run is recovered as " + *m_Settings.logFileName;
@@ -800,8 +804,10 @@ private:
     // The caller's text, as the failure messages quote it: narrow text in the file-system
     // code page, as the library's other messages quote paths.
     std::string m_LogDirectoryText;
+    fs::path m_Folder; // as named: the log directory or the run's "temp (k)"
     fs::path m_LogDirectory;
     fs::path m_Temp;
+    std::uint64_t m_RunNumber; // the k of "temp (k)", 1 for "temp"
     JournalContents m_Journal;
     SuiteSettings m_Settings;
     bool m_NameFromJournal = false;

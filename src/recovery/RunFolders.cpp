@@ -1,7 +1,9 @@
 // The runs on disk as a recovery sees them: which folders hold a run, whether a run is
 // alive, which runs left their temporary files behind, and removing a recovered run's
-// temporary files. A folder named "temp" may be anyone's: only what a run leaves makes it a
-// run, and only the files a run names are removed, each by name, no link followed.
+// temporary files. A folder named "temp" or "temp (k)" may be anyone's: only what a run
+// leaves makes it a run, and only the files a run names are removed, each by name, no link
+// followed. A run is named by its log directory (the run in "temp") or by its numbered
+// temporary directory "temp (k)" itself.
 #include "recovery/RunFolders.h"
 
 #include "platform/platform.h"
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <system_error>
 
 namespace platform = testreport::platform;
@@ -119,7 +122,7 @@ CTestSuiteLog::RunFolder KindOfRunFolder(const fs::path& folder)
     std::error_code error;
     if (!fs::is_directory(folder, error))
         return RunFolder::NotAFolder;
-    const fs::path temp = layout::TempDirectory(folder);
+    const fs::path temp = layout::RunTempDirectory(folder);
     switch (KindAt(temp))
     {
     case platform::EntryKind::Missing:
@@ -175,7 +178,7 @@ bool CTestSuiteLog::CanTellLiveness(const char* logDirectory)
 {
     if (!logDirectory)
         return false;
-    const fs::path temp = layout::TempDirectory(platform::PathFromNarrow(logDirectory));
+    const fs::path temp = layout::RunTempDirectory(platform::PathFromNarrow(logDirectory));
     return KindAt(temp) == platform::EntryKind::Directory &&
            KindAt(LockFile(temp)) == platform::EntryKind::File;
 }
@@ -184,7 +187,7 @@ bool CTestSuiteLog::IsRunBeingRecovered(const char* logDirectory)
 {
     if (!logDirectory)
         return false;
-    const fs::path lockFile = layout::TempDirectory(platform::PathFromNarrow(logDirectory)) /
+    const fs::path lockFile = layout::RunTempDirectory(platform::PathFromNarrow(logDirectory)) /
                               platform::PathFromNarrow(layout::kRecoveryLockFileName);
     if (KindAt(lockFile) != platform::EntryKind::File)
         return false;
@@ -197,7 +200,7 @@ bool CTestSuiteLog::IsRunAlive(const char* logDirectory)
     if (!logDirectory || !CanTellLiveness(logDirectory))
         return false;
     const fs::path lockFile =
-        LockFile(layout::TempDirectory(platform::PathFromNarrow(logDirectory)));
+        LockFile(layout::RunTempDirectory(platform::PathFromNarrow(logDirectory)));
     platform::FileLock lock;
     return lock.TryLock(platform::NarrowFromPath(lockFile), false) == platform::LockHeldError();
 }
@@ -216,7 +219,6 @@ std::optional<std::vector<std::string>> CTestSuiteLog::RunsLeftBehind(const char
             return std::nullopt;
         top = layout::StemDirectory(documents);
     }
-    const fs::path tempName = platform::PathFromNarrow(layout::kTempDirectoryName);
     std::vector<std::string> runs;
     std::error_code error;
     if (!fs::is_directory(top, error))
@@ -227,12 +229,18 @@ std::optional<std::vector<std::string>> CTestSuiteLog::RunsLeftBehind(const char
     {
         if (error)
             break;
-        if (!it->is_directory(error) || it->path().filename() != tempName)
+        if (!it->is_directory(error))
             continue;
-        const fs::path logDirectory = it->path().parent_path();
-        if (testreport::recovery::KindOfRunFolder(logDirectory) != RunFolder::Run)
+        const std::optional<std::uint64_t> number =
+            layout::TemporaryDirectoryNumber(platform::Utf8FromPath(it->path().filename()));
+        if (!number)
             continue;
-        runs.push_back(platform::NarrowFromPath(logDirectory));
+        // The run in "temp" is named by its log directory, as it always was; one in
+        // "temp (k)" by that folder.
+        const fs::path run = *number == 1 ? it->path().parent_path() : it->path();
+        if (testreport::recovery::KindOfRunFolder(run) != RunFolder::Run)
+            continue;
+        runs.push_back(platform::NarrowFromPath(run));
         it.disable_recursion_pending();
     }
     return runs;
@@ -245,13 +253,14 @@ bool CTestSuiteLog::DeleteRecoveredTempFiles(const char* logDirectory, std::stri
         reason = "no log directory given";
         return false;
     }
-    const fs::path directory = platform::PathFromNarrow(logDirectory);
-    if (testreport::recovery::KindOfRunFolder(directory) != RunFolder::Run)
+    const fs::path folder = platform::PathFromNarrow(logDirectory);
+    if (testreport::recovery::KindOfRunFolder(folder) != RunFolder::Run)
     {
         reason = "the folder holds no run";
         return false;
     }
-    const fs::path temp = layout::TempDirectory(directory);
+    const fs::path directory = layout::RunLogDirectory(folder);
+    const fs::path temp = layout::RunTempDirectory(folder);
     const fs::path lockFile = LockFile(temp);
     if (KindAt(lockFile) != platform::EntryKind::File)
     {

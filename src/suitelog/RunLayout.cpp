@@ -67,6 +67,66 @@ std::filesystem::path TempDirectory(const std::filesystem::path& logDirectory)
     return logDirectory / platform::PathFromNarrow(kTempDirectoryName);
 }
 
+std::string TemporaryDirectoryName(std::uint64_t k)
+{
+    if (k <= 1)
+        return std::string(kTempDirectoryName);
+    return Joined(kTempDirectoryName, " (", std::to_string(k) + ")");
+}
+
+std::optional<std::uint64_t> TemporaryDirectoryNumber(std::string_view name) noexcept
+{
+    if (name == kTempDirectoryName)
+        return 1;
+    const std::size_t affixes = kTempDirectoryName.size() + 3; // " (" and ")"
+    if (name.size() <= affixes || name.substr(0, kTempDirectoryName.size()) != kTempDirectoryName ||
+        name.substr(kTempDirectoryName.size(), 2) != " (" || name.back() != ')')
+        return std::nullopt;
+    const std::string_view digits =
+        name.substr(kTempDirectoryName.size() + 2, name.size() - affixes);
+    if (digits.front() == '0')
+        return std::nullopt;
+    std::uint64_t k = 0;
+    const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), k);
+    if (result.ec != std::errc() || result.ptr != digits.data() + digits.size() || k < 2)
+        return std::nullopt;
+    return k;
+}
+
+std::string NumberedLogFileName(std::string_view logFileName, std::uint64_t k)
+{
+    if (k <= 1)
+        return std::string(logFileName);
+    return Joined(logFileName, " (", std::to_string(k) + ")");
+}
+
+std::optional<std::uint64_t> NumberedTempDirectory(const std::filesystem::path& folder)
+{
+    std::filesystem::path path = folder;
+    if (!path.has_filename())
+        path = path.parent_path();
+    const std::optional<std::uint64_t> k =
+        TemporaryDirectoryNumber(platform::Utf8FromPath(path.filename()));
+    if (k && *k >= 2)
+        return k;
+    return std::nullopt;
+}
+
+std::filesystem::path RunTempDirectory(const std::filesystem::path& folder)
+{
+    return NumberedTempDirectory(folder) ? folder : TempDirectory(folder);
+}
+
+std::filesystem::path RunLogDirectory(const std::filesystem::path& folder)
+{
+    if (!NumberedTempDirectory(folder))
+        return folder;
+    std::filesystem::path path = folder;
+    if (!path.has_filename())
+        path = path.parent_path();
+    return path.parent_path();
+}
+
 std::string LogFileName(std::string_view stem, std::string_view dateStamp)
 {
     return Joined(stem, " - ", dateStamp);

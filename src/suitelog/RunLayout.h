@@ -11,6 +11,11 @@
 //       temp/recovery.lock             held by a recovery at work
 //       temp/Recovered.<name>.html    a recovery's work files
 //
+// A run that finds "temp" taken (by a live run of the same second) or its report's name taken
+// (by a finished one) claims "temp (k)" for k = 2, 3, ... instead, by creating it, and its log
+// file name becomes "<stem> - <date stamp> (k)". Only the maker of "temp" uses the plain name
+// and only the maker of "temp (k)" the suffix k, so no two runs share a name.
+//
 // The names are ASCII, so they convert to a path and back in every code page.
 #pragma once
 
@@ -50,6 +55,31 @@ std::filesystem::path StemDirectory(const std::filesystem::path& documents);
 
 // The log directory's temporary directory.
 std::filesystem::path TempDirectory(const std::filesystem::path& logDirectory);
+
+// The highest k of a run's "temp (k)"; a log directory with so many runs takes no more.
+inline constexpr std::uint64_t kMaxRunNumber = 10000;
+
+// "temp" for k = 1, "temp (k)" for k >= 2: the temporary directory of the log directory's
+// k-th run name.
+std::string TemporaryDirectoryName(std::uint64_t k);
+
+// The k of a temporary directory's name: 1 for "temp", k for exactly the "temp (k)" names
+// that TemporaryDirectoryName makes (k >= 2, no leading zero), nothing for any other name.
+std::optional<std::uint64_t> TemporaryDirectoryNumber(std::string_view name) noexcept;
+
+// The log file name of the run with temporary directory number k: `logFileName` for k = 1,
+// "<log file name> (k)" after.
+std::string NumberedLogFileName(std::string_view logFileName, std::uint64_t k);
+
+// A folder named to a recovery is a log directory (its run is the one in "temp") or a
+// numbered temporary directory "temp (k)", k >= 2, itself (the run in it). The run's
+// temporary directory and log directory, for either.
+std::filesystem::path RunTempDirectory(const std::filesystem::path& folder);
+std::filesystem::path RunLogDirectory(const std::filesystem::path& folder);
+
+// The k of a folder that is a numbered temporary directory "temp (k)", k >= 2; nothing for
+// any other folder (a log directory among them).
+std::optional<std::uint64_t> NumberedTempDirectory(const std::filesystem::path& folder);
 
 // "<stem> - <date stamp>", the name of the report and of the JUnit file without extension.
 std::string LogFileName(std::string_view stem, std::string_view dateStamp);

@@ -9,6 +9,7 @@
 #include <baseutil/Exceptions.h>
 #include <baseutil/TimeFormat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -43,6 +44,41 @@ namespace
     FormatToBuffer(message, "Error creating temporary log directory: %s.\nError code: %d (%s)",
                    path.c_str(), code.value(), reason.c_str());
     throw CZKRunTimeException(BufferText(message).c_str());
+}
+
+struct RunNames
+{
+    std::filesystem::path temp;
+    std::string logFileName;
+};
+
+// Claims the run's temporary directory and log file name in the log directory `directory`
+// (created here with the levels above it). "temp" and the plain log file name are the
+// run's when it creates "temp" and no report of that name stands (a finished run of the
+// same second); otherwise the first "temp (k)" it creates whose numbered report does not
+// stand. The creation decides: no two runs, in any process, make the same directory.
+RunNames ClaimRunNames(const std::filesystem::path& directory, const std::string& logFileName,
+                       std::string_view logDirectoryText)
+{
+    for (std::uint64_t k = 1; k <= layout::kMaxRunNumber; ++k)
+    {
+        RunNames names{directory / platform::PathFromNarrow(layout::TemporaryDirectoryName(k)),
+                       layout::NumberedLogFileName(logFileName, k)};
+        bool created = false;
+        if (const std::error_code code = platform::CreateDirectoryTree(names.temp, created))
+            RaiseTempDirectoryFailure(logDirectoryText, code);
+        if (!created)
+            continue; // another run's, alive or dead
+        // A finished run took this report's name and removed its temporary directory; going
+        // on would empty its report. The check follows the creation, which only one run wins.
+        const std::filesystem::path report =
+            directory / platform::PathFromNarrow(layout::ReportFileName(names.logFileName));
+        std::error_code ignored;
+        if (!std::filesystem::exists(report, ignored))
+            return names;
+        std::filesystem::remove(names.temp, ignored);
+    }
+    RaiseTempDirectoryFailure(logDirectoryText, platform::AlreadyExistsError());
 }
 
 } // namespace
@@ -97,23 +133,10 @@ CTestSuiteLog::CTestSuiteLog(const char* logName, const char* subPath, const cha
     directory /= platform::PathFromNarrow(std::string_view(m_LogFileNameDateStamp));
     m_LogDirectoryName.set(basic_sv_wrap<char>(platform::NarrowFromPath(directory)));
 
-    const std::filesystem::path temp = layout::TempDirectory(directory);
-    const std::filesystem::path report =
-        directory / platform::PathFromNarrow(layout::ReportFileName(m_LogFileName));
-    bool created = false;
-    const std::error_code code = platform::CreateDirectoryTree(temp, created);
-    if (!created)
-        RaiseTempDirectoryFailure(m_LogDirectoryName, code);
-    // An earlier run of the same second has finished and removed its temporary directory;
-    // going on would empty its report. The check follows the creation, which only one run
-    // of the same names can win.
-    std::error_code ignored;
-    if (std::filesystem::exists(report, ignored))
-    {
-        std::filesystem::remove(temp, ignored);
-        RaiseTempDirectoryFailure(m_LogDirectoryName, platform::AlreadyExistsError());
-    }
-    m_TempDirectoryName.set(basic_sv_wrap<char>(platform::NarrowFromPath(temp)));
+    const RunNames names =
+        ClaimRunNames(directory, std::string(std::string_view(m_LogFileName)), m_LogDirectoryName);
+    m_LogFileName.set(basic_sv_wrap<char>(names.logFileName));
+    m_TempDirectoryName.set(basic_sv_wrap<char>(platform::NarrowFromPath(names.temp)));
     if (testreport::SuiteObserver* observer = testreport::InstalledSuiteObserver())
         observer->SuiteStarted(*this, m_TempDirectoryName);
 }

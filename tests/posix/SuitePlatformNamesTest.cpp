@@ -1,7 +1,7 @@
-// POSIX specifics of the suite log: the workstation and operator rows, the exact message of a
-// refused second run, and the fragment files being closed by the destruction.
+// POSIX specifics of the suite log: the workstation and operator rows, the names of a second
+// run of the same second, the exact message when every number is taken, and the fragment
+// files being closed by the destruction.
 #include "suitelog/ReportExpectations.h"
-#include "suitelog/SameSecondRun.h"
 #include "suitelog/SuiteInspector.h"
 
 #include <testreport/TestSuiteLog.h>
@@ -49,13 +49,14 @@ TEST(SuitePlatformNames, WorkstationIsTheShortHostNameAndOperatorTheLoginName)
     EXPECT_EQ(SummaryRow("OPERATOR", login.size() <= 50 ? login : ""), lines[89] + "\n");
 }
 
-TEST(SuitePlatformNames, RefusedSecondRunNamesItsLogDirectoryAndSuccess)
+// A second live run of the same second and names, on a path with non-ASCII bytes, takes
+// "temp (2)" beside the first run's "temp".
+TEST(SuitePlatformNames, SecondLiveRunOfTheSameSecondTakesTempTwo)
 {
     testsupport::DocumentsSandbox sandbox;
     bool collided = false;
     for (int attempt = 0; attempt < 20 && !collided; ++attempt)
     {
-        // Non-ASCII bytes in the path reach the message unchanged.
         const std::string subPath = sandbox.uniqueSubPath() +
                                     "\\Pr\xC3\xBC"
                                     "fung " +
@@ -64,21 +65,18 @@ TEST(SuitePlatformNames, RefusedSecondRunNamesItsLogDirectoryAndSuccess)
                             "Gr\xC3\xBC\xC3\x9F"
                             "e",
                             true, nullptr);
-        try
-        {
-            CTestSuiteLog second("Twice", subPath.c_str(),
-                                 "Gr\xC3\xBC\xC3\x9F"
-                                 "e",
-                                 true, nullptr);
-        }
-        catch (const CZKRunTimeException& error)
-        {
-            collided = true;
-            EXPECT_EQ(std::string("Error creating temporary log directory: ") +
-                          first.GetLogDirectoryName() + ".\nError code: 0 (" + std::strerror(0) +
-                          ")",
-                      error.what());
-        }
+        CTestSuiteLog second("Twice", subPath.c_str(),
+                             "Gr\xC3\xBC\xC3\x9F"
+                             "e",
+                             true, nullptr);
+        if (std::string(first.GetLogFileNameDateStamp()) != second.GetLogFileNameDateStamp())
+            continue;
+        collided = true;
+        EXPECT_STREQ(first.GetLogDirectoryName(), second.GetLogDirectoryName());
+        EXPECT_EQ(std::string(first.GetLogDirectoryName()) + "/temp", first.GetTempDirectoryName());
+        EXPECT_EQ(std::string(first.GetLogDirectoryName()) + "/temp (2)",
+                  second.GetTempDirectoryName());
+        EXPECT_EQ(std::string(first.GetLogFileName()) + " (2)", second.GetLogFileName());
     }
     fs::remove_all(sandbox.stem() / "Gr\xC3\xBC\xC3\x9F"
                                     "e");
@@ -101,12 +99,33 @@ TEST(SuitePlatformNames, DestructionClosesEveryFragmentFile)
     EXPECT_EQ(beforeSuite, OpenDescriptorCount());
 }
 
-TEST(SuitePlatformNames, RunThatWouldOverwriteAnEarlierReportFailsWithEexist)
+// A run that finds "temp" and every "temp (k)" taken gives up with EEXIST, naming the log
+// directory. The numbered folders are made while the first run holds "temp"; retried until
+// the second run falls into the first one's second.
+TEST(SuitePlatformNames, RunFindingEveryNumberTakenFailsWithEexist)
 {
     testsupport::DocumentsSandbox sandbox;
-    const auto collision = RunTwiceInOneSecond(sandbox.uniqueSubPath());
-    ASSERT_TRUE(collision.has_value());
-    EXPECT_EQ("Error creating temporary log directory: " + collision->logDirectory +
-                  ".\nError code: " + std::to_string(EEXIST) + " (" + std::strerror(EEXIST) + ")",
-              collision->message);
+    bool collided = false;
+    for (int attempt = 0; attempt < 5 && !collided; ++attempt)
+    {
+        const std::string subPath = sandbox.uniqueSubPath() + "\\full" + std::to_string(attempt);
+        CTestSuiteLog first("Full", subPath.c_str(), nullptr, true, nullptr);
+        const fs::path logDirectory = first.GetLogDirectoryName();
+        for (int k = 2; k <= 10000; ++k)
+            fs::create_directory(logDirectory / ("temp (" + std::to_string(k) + ")"));
+        try
+        {
+            CTestSuiteLog second("Full", subPath.c_str(), nullptr, true, nullptr);
+            EXPECT_STRNE(first.GetLogFileNameDateStamp(), second.GetLogFileNameDateStamp());
+        }
+        catch (const CZKRunTimeException& error)
+        {
+            collided = true;
+            EXPECT_EQ("Error creating temporary log directory: " + logDirectory.string() +
+                          ".\nError code: " + std::to_string(EEXIST) + " (" +
+                          std::strerror(EEXIST) + ")",
+                      error.what());
+        }
+    }
+    EXPECT_TRUE(collided);
 }

@@ -1,5 +1,5 @@
 // Construction of a suite log: names, date stamp, the folder layout below the Documents
-// folder, the temporary directory, the stem directory and the collision of two runs.
+// folder, the temporary directory, the stem directory and the names of runs that share a second.
 #include "suitelog/ReportExpectations.h"
 #include "suitelog/SameSecondRun.h"
 #include "suitelog/SuiteInspector.h"
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -237,60 +238,105 @@ TEST(SuiteConstruction, StemDirectoryLivesFromFirstConstructionToCleanup)
     CTestSuiteLog::TestSuiteLogCleanup();
 }
 
-// Two runs that start within the same second with the same folder name and sub-path would
-// share a log directory; the second is refused with code 0. The pair is retried until both
-// constructions fall into the same second.
-TEST(SuiteConstruction, SecondRunInTheSameSecondIsRefusedWithCodeZero)
+// Runs that start within the same second with the same folder name and sub-path share a log
+// directory: the first takes "temp" and the plain log file name, each later one the first
+// free "temp (k)" and the log file name with " (k)", whatever its log name. Each report
+// holds its own run's records only. Retried until the three fall into the same second.
+TEST(SuiteConstruction, RunsOfOneSecondInOneLogDirectoryTakeNamesOfTheirOwn)
 {
     testsupport::DocumentsSandbox sandbox;
-    bool collided = false;
-    for (int attempt = 0; attempt < 20 && !collided; ++attempt)
+    struct Expected
+    {
+        const char* logName;
+        std::string temp;
+        std::string suffix;
+    };
+    const Expected expected[] = {
+        {"Twice", "temp", ""}, {"Twice", "temp (2)", " (2)"}, {"Other", "temp (3)", " (3)"}};
+    bool together = false;
+    for (int attempt = 0; attempt < 20 && !together; ++attempt)
     {
         const std::string subPath = sandbox.uniqueSubPath() + "\\try" + std::to_string(attempt);
-        CTestSuiteLog first("Twice", subPath.c_str(), nullptr, true, nullptr);
-        try
-        {
-            CTestSuiteLog second("Twice", subPath.c_str(), nullptr, true, nullptr);
+        std::vector<std::unique_ptr<CTestSuiteLog>> suites;
+        for (const Expected& run : expected)
+            suites.push_back(std::make_unique<CTestSuiteLog>(run.logName, subPath.c_str(), nullptr,
+                                                             true, nullptr));
+        const std::string stamp = suites.front()->GetLogFileNameDateStamp();
+        together = std::all_of(suites.begin(), suites.end(),
+                               [&](const auto& suite)
+                               { return stamp == suite->GetLogFileNameDateStamp(); });
+        if (!together)
             continue;
-        }
-        catch (const CZKRunTimeException& error)
+        const fs::path logDirectory = suites.front()->GetLogDirectoryName();
+        for (std::size_t i = 0; i < suites.size(); ++i)
         {
-            collided = true;
-            const std::string prefix = std::string("Error creating temporary log directory: ") +
-                                       first.GetLogDirectoryName() + ".\nError code: 0 (";
-            const std::string message = error.what();
-            ASSERT_GT(message.size(), prefix.size() + 1) << message;
-            EXPECT_EQ(prefix, message.substr(0, prefix.size()));
-            // The system's text for code 0 differs between platforms; it is one line.
-            const std::string systemText =
-                message.substr(prefix.size(), message.size() - prefix.size() - 1);
-            EXPECT_FALSE(systemText.empty());
-            EXPECT_EQ(std::string::npos, systemText.find_first_of("\r\n")) << systemText;
-            EXPECT_EQ(')', message.back());
+            CTestSuiteLog& suite = *suites[i];
+            const std::string logFile =
+                std::string(expected[i].logName) + " - " + stamp + expected[i].suffix;
+            EXPECT_EQ(logDirectory.string(), suite.GetLogDirectoryName());
+            EXPECT_EQ(logFile, suite.GetLogFileName());
+            EXPECT_EQ((logDirectory / expected[i].temp).string(), suite.GetTempDirectoryName());
+            EXPECT_TRUE(fs::is_directory(logDirectory / expected[i].temp));
+            EXPECT_EQ((logDirectory / (logFile + ".html")).string(),
+                      std::string(suite.GetReportFilePath()));
+            EXPECT_EQ((logDirectory / (logFile + ".xml")).string(),
+                      std::string(suite.GetJUnitFilePath()));
+            suite.AddTestLog("Only");
+            suite.CurrentTestLog()->GenerateTempHeader();
+            suite.CurrentTestLog()->Write(TS_INFO, ("message of run " + std::to_string(i)).c_str());
+            suite.CurrentTestLog()->Close();
         }
-        // The first run's files are untouched by the refused one.
-        EXPECT_TRUE(fs::is_directory(TempDirectory(first)));
+        // Reports written and temporary files removed in another order than the creation.
+        for (const std::size_t i : {1u, 2u, 0u})
+        {
+            suites[i]->CreateReportFile();
+            suites[i]->AttemptDeleteTempFiles();
+            EXPECT_FALSE(fs::exists(suites[i]->GetTempDirectoryName()));
+        }
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(logDirectory))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ((std::vector<std::string>{"Other - " + stamp + " (3).html",
+                                            "Twice - " + stamp + " (2).html",
+                                            "Twice - " + stamp + ".html"}),
+                  names);
+        for (std::size_t i = 0; i < suites.size(); ++i)
+        {
+            const std::string report = testsupport::ReadFileBytes(ReportPath(*suites[i]));
+            for (std::size_t j = 0; j < suites.size(); ++j)
+                EXPECT_EQ(i == j,
+                          report.find("message of run " + std::to_string(j)) != std::string::npos)
+                    << i << " " << j;
+        }
     }
-    EXPECT_TRUE(collided);
+    EXPECT_TRUE(together);
 }
 
-// A run of the same second that finds an earlier run's report where its own would go is
-// refused, so that it cannot empty that report; it leaves nothing behind.
-TEST(SuiteConstruction, RunThatWouldOverwriteAnEarlierReportIsRefused)
+// A run of the same second that finds an earlier run's report where its own would go takes
+// the names " (2)", so that it cannot empty that report.
+TEST(SuiteConstruction, RunAfterAFinishedRunOfTheSameSecondTakesTheSuffixTwo)
 {
     testsupport::DocumentsSandbox sandbox;
     const auto collision = RunTwiceInOneSecond(sandbox.uniqueSubPath());
     ASSERT_TRUE(collision.has_value());
-    const std::string prefix =
-        "Error creating temporary log directory: " + collision->logDirectory + ".\nError code: ";
-    EXPECT_EQ(prefix, collision->message.substr(0, prefix.size())) << collision->message;
-    EXPECT_NE(std::string::npos, collision->message.find(" (")) << collision->message;
-    EXPECT_EQ(')', collision->message.back());
-    // Only the first run's report is there, untouched.
-    std::vector<fs::path> entries(fs::directory_iterator(fs::path(collision->logDirectory)),
-                                  fs::directory_iterator{});
-    ASSERT_EQ(1u, entries.size());
-    EXPECT_EQ(collision->firstReport, testsupport::ReadFileBytes(entries.front()));
+    EXPECT_EQ(collision->firstLogFile + " (2)", collision->secondLogFile);
+    EXPECT_EQ((fs::path(collision->logDirectory) / "temp (2)").string(), collision->secondTemp);
+    // The first run's report is there, untouched, beside the second's.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(fs::path(collision->logDirectory)))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{collision->firstLogFile + " (2).html",
+                                        collision->firstLogFile + ".html"}),
+              names);
+    EXPECT_EQ(collision->firstReport,
+              testsupport::ReadFileBytes(fs::path(collision->logDirectory) /
+                                         (collision->firstLogFile + ".html")));
+    EXPECT_NE(std::string::npos, collision->firstReport.find("first run"));
+    EXPECT_EQ(std::string::npos, collision->firstReport.find("second run"));
+    EXPECT_NE(std::string::npos, collision->secondReport.find("second run"));
+    EXPECT_EQ(std::string::npos, collision->secondReport.find("first run"));
 }
 
 TEST(SuiteConstruction, CatchingCZKExceptionCatchesTheTemporaryDirectoryFailure)
@@ -333,4 +379,59 @@ TEST(SuiteConstruction, SetOSVersionReplacesAndNullMakesItAbsent)
     EXPECT_EQ(nullptr, TestSuiteLogInspector::OSVersion(*suite));
     suite->SetOSVersion("");
     EXPECT_STREQ("", TestSuiteLogInspector::OSVersion(*suite));
+}
+
+// A run of a numbered temporary directory that died without journal beside a live run of
+// the same second: the recovery finds it by its "temp (2)", rebuilds it into "Recovered -
+// <date stamp> (2)" with its own records only, and removes only its temporary directory.
+TEST(SuiteConstruction, DeadRunInTempTwoIsRecoveredIntoItsOwnReport)
+{
+    testsupport::DocumentsSandbox sandbox;
+    bool together = false;
+    for (int attempt = 0; attempt < 20 && !together; ++attempt)
+    {
+        const std::string subPath = sandbox.uniqueSubPath() + "\\dead" + std::to_string(attempt);
+        CTestSuiteLog live("Live", subPath.c_str(), nullptr, true, nullptr);
+        live.AddTestLog("Alive");
+        live.CurrentTestLog()->GenerateTempHeader();
+        live.CurrentTestLog()->Write(TS_INFO, "message of the live run");
+        std::string temp;
+        {
+            testsupport::EnvGuard off("ZK_RECOVERY_STATE", "0");
+            CTestSuiteLog dead("Dead", subPath.c_str(), nullptr, true, nullptr);
+            if (std::string(live.GetLogFileNameDateStamp()) != dead.GetLogFileNameDateStamp())
+                continue;
+            temp = dead.GetTempDirectoryName();
+            dead.AddTestLog("Died");
+            dead.CurrentTestLog()->GenerateTempHeader();
+            dead.CurrentTestLog()->Write(TS_INFO, "message of the dead run");
+        } // destroyed without report, as a crash leaves it
+        together = true;
+        const fs::path logDirectory = live.GetLogDirectoryName();
+        const std::string stamp = live.GetLogFileNameDateStamp();
+        EXPECT_EQ((logDirectory / "temp (2)").string(), temp);
+
+        const auto runs =
+            CTestSuiteLog::RunsLeftBehind(logDirectory.parent_path().string().c_str());
+        ASSERT_TRUE(runs.has_value());
+        std::vector<std::string> found = *runs;
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ((std::vector<std::string>{logDirectory.string(), temp}), found);
+        EXPECT_TRUE(CTestSuiteLog::IsRunAlive(logDirectory.string().c_str()));
+        EXPECT_FALSE(CTestSuiteLog::IsRunAlive(temp.c_str()));
+        EXPECT_TRUE(CTestSuiteLog::CanTellLiveness(temp.c_str()));
+
+        const std::string report = CTestSuiteLog::RecoverReport(temp.c_str());
+        EXPECT_EQ((logDirectory / ("Recovered - " + stamp + " (2).html")).string(), report);
+        const std::string bytes = testsupport::ReadFileBytes(report);
+        EXPECT_NE(std::string::npos, bytes.find("message of the dead run"));
+        EXPECT_EQ(std::string::npos, bytes.find("message of the live run"));
+
+        std::string reason;
+        EXPECT_TRUE(CTestSuiteLog::DeleteRecoveredTempFiles(temp.c_str(), reason)) << reason;
+        EXPECT_FALSE(fs::exists(temp));
+        EXPECT_TRUE(fs::is_directory(live.GetTempDirectoryName()));
+        EXPECT_TRUE(fs::exists(fs::path(live.GetTempDirectoryName()) / "Test.1.html"));
+    }
+    EXPECT_TRUE(together);
 }

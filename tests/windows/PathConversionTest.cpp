@@ -230,15 +230,13 @@ TEST_F(PathConversion, TemporaryDirectoryFailureNamesTheLogDirectoryAsItsNarrowN
     }
 }
 
-// A run of the same second that would empty an earlier run's report is refused with the
-// platform's "already exists" code.
-TEST_F(PathConversion, RunThatWouldOverwriteAnEarlierReportFailsWithAlreadyExists)
+// A run of the same second that finds an earlier run's report where its own would go takes
+// the names " (2)", with the platform's separator.
+TEST_F(PathConversion, RunAfterAFinishedRunOfTheSameSecondTakesTheSuffixTwo)
 {
     testsupport::DocumentsSandbox sandbox;
     const auto collision = suitetest::RunTwiceInOneSecond(sandbox.uniqueSubPath());
     ASSERT_TRUE(collision.has_value());
-    EXPECT_EQ("Error creating temporary log directory: " + collision->logDirectory +
-                  ".\nError code: " + std::to_string(ERROR_ALREADY_EXISTS) + " (" +
-                  testsupport::SystemMessage(ERROR_ALREADY_EXISTS) + ")",
-              collision->message);
+    EXPECT_EQ(collision->firstLogFile + " (2)", collision->secondLogFile);
+    EXPECT_EQ(collision->logDirectory + "\\temp (2)", collision->secondTemp);
 }

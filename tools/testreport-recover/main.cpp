@@ -3,7 +3,8 @@
 //
 //   testreport-recover [--all | [--] DIR...] [--delete] [--force]
 //
-// DIR is a run's log directory (the folder with the date stamp). --all takes every run below
+// DIR is a run's log directory (the folder with the date stamp), or the "temp (k)" folder of
+// a run that shared its second with another. --all takes every run below
 // the stem directory (Documents, "Ombrel Test Suite", "ZK Reports"). --delete removes a
 // run's temporary files once its report is complete; without it they stay. A run that is
 // still alive is skipped, and so is one whose liveness cannot be told (it has no lock
@@ -29,6 +30,7 @@ constexpr const char* kHelp =
     "complete, from the run's temporary files, and prints the report's path.\n"
     "\n"
     "  DIR       a run's log directory (the folder named by the run's date stamp)\n"
+    "            or, for a run that shared its second with another, its \"temp (k)\"\n"
     "  --all     every run below Documents/Ombrel Test Suite/ZK Reports\n"
     "  --delete  remove a run's temporary files once its report (and JUnit file) is\n"
     "            whole; a run without lock file is never deleted\n"
