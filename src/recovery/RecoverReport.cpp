@@ -366,16 +366,23 @@ private:
     {
         if (!m_NameFromJournal && m_RunNumber == 1)
         {
-            // Without the run's name, any finished report here is the run's: the clean-up
-            // may have removed the journal before it died. (A numbered run's log directory
-            // holds other runs' reports.)
+            // Without the run's name, the one finished report here is the run's: the
+            // clean-up may have removed the journal before it died. Beside other runs'
+            // reports (runs of the same second, a numbered run's log directory) none is
+            // taken for it.
+            std::optional<fs::path> only;
+            std::size_t reports = 0;
             for (const fs::directory_entry& entry : fs::directory_iterator(m_LogDirectory))
             {
-                if (layout::HasReportExtension(entry.path()) &&
-                    platform::KindOf(PathText(entry.path())) == platform::EntryKind::File &&
+                if (!layout::HasReportExtension(entry.path()))
+                    continue;
+                ++reports;
+                if (platform::KindOf(PathText(entry.path())) == platform::EntryKind::File &&
                     EndsWithTail(entry.path()))
-                    return entry.path();
+                    only = entry.path();
             }
+            if (reports == 1 && only)
+                return only;
         }
         const fs::path report = ReportPath();
         if (platform::KindOf(PathText(report)) == platform::EntryKind::File && EndsWithTail(report))
