@@ -315,8 +315,9 @@ public:
         ReadJournal();
         if (const std::optional<fs::path> whole = WholeReport())
         {
-            // The report is whole; the JUnit file beside it may not be.
-            if (TornJUnitFile(*whole))
+            // The report is whole; the JUnit file beside it may not be, or may not have been
+            // begun when the run died (then only ZK_JUNIT_REPORT can ask for it).
+            if (TornJUnitFile(*whole) || (JUnitReportWanted() && !JUnitFileBegun(*whole)))
                 BuildSuite()->CreateJUnitFile();
             return PathText(*whole);
         }
