@@ -250,6 +250,20 @@ void Print(const char* what, const Tally& tally, double seconds)
                 tally.bothWhole, tally.partialLeft);
 }
 
+// Copies the folder `from` with everything in it to a new folder `to`, file by file (a copy
+// of a folder into one that exists is not the same on every system).
+void CopyTree(const fs::path& from, const fs::path& to)
+{
+    fs::create_directories(to);
+    for (const fs::directory_entry& entry : fs::directory_iterator(from))
+    {
+        if (entry.is_directory())
+            CopyTree(entry.path(), to / entry.path().filename());
+        else
+            fs::copy_file(entry.path(), to / entry.path().filename());
+    }
+}
+
 fs::path ReportIn(const fs::path& logDirectory)
 {
     return logDirectory / ("Kill test - " + logDirectory.filename().string() + ".html");
@@ -306,8 +320,7 @@ TEST(OutputKillTest, AKilledRecoveryLeavesARunThatTheNextRecoveryMakesWhole)
     const auto copyOfDeadRun = [&](const std::string& name)
     {
         const fs::path folder = copies / name;
-        fs::create_directories(folder);
-        fs::copy(deadRun, folder, fs::copy_options::recursive);
+        CopyTree(deadRun, folder);
         return folder;
     };
     const fs::path undisturbed = copyOfDeadRun("undisturbed");
