@@ -1,6 +1,7 @@
 // Kills while the outputs are written: the crash driver runs a large suite with
 // ZK_JUNIT_REPORT set and is killed at random moments of its report and JUnit file, and a
-// recovering driver is killed at random moments while it rebuilds a dead run of that suite.
+// recovering driver (natively every other time the recovery tool) is killed at random
+// moments while it rebuilds a dead run of that suite.
 // Whatever the kill left (a new ".partial" file, a report without its JUnit file, the
 // recovery's lock and work files), one more recovery leaves both files whole: the report
 // ends with the tail and holds every record, the JUnit file ends as a finished one and holds
@@ -144,6 +145,27 @@ std::optional<double> RecoverInDriver(const std::string& folder, unsigned killAf
     SpinFor(killAfter);
     driver.Kill();
     driver.Wait();
+    return std::nullopt;
+}
+
+// The same with the recovery tool (`testreport-recover DIR`), timed from its start.
+std::optional<double> RecoverInTool(const std::string& tool, const std::string& folder,
+                                    unsigned killAfter)
+{
+    const auto start = std::chrono::steady_clock::now();
+    DriverProcess recovering(tool, {folder});
+    if (killAfter == 0)
+    {
+        std::string line;
+        while (recovering.ReadLine(line))
+        {
+        }
+        EXPECT_TRUE(recovering.Wait()) << "the recovery tool failed";
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    SpinFor(killAfter);
+    recovering.Kill();
+    recovering.Wait();
     return std::nullopt;
 }
 
@@ -326,6 +348,14 @@ TEST(OutputKillTest, AKilledRecoveryLeavesARunThatTheNextRecoveryMakesWhole)
     const fs::path undisturbed = copyOfDeadRun("undisturbed");
     const std::optional<double> span = RecoverInDriver(undisturbed.string(), 0);
     ASSERT_TRUE(span);
+    // Natively every other recovery is the tool's (the build names it).
+    const std::optional<std::string> tool = testsupport::GetEnv("TESTREPORT_RECOVER_TOOL");
+    std::optional<double> toolSpan;
+    if (tool && !tool->empty())
+    {
+        toolSpan = RecoverInTool(*tool, copyOfDeadRun("undisturbed-tool").string(), 0);
+        ASSERT_TRUE(toolSpan);
+    }
     const std::vector<Section> expected =
         ParseReport(testsupport::ReadFileBytes(undisturbed / report.filename())).sections;
     ASSERT_EQ(kRecords + 1, expected.size()) << "a dead run ends with \"Run ended early\"";
@@ -336,13 +366,19 @@ TEST(OutputKillTest, AKilledRecoveryLeavesARunThatTheNextRecoveryMakesWhole)
         SCOPED_TRACE("seed " + std::to_string(seed) + " (TESTREPORT_KILL_SEED=" +
                      std::to_string(seed) + " TESTREPORT_OUTPUT_KILLS=1 runs it alone)");
         std::mt19937 random(seed);
+        const bool byTool = toolSpan && kill % 2 == 1;
+        const double within = byTool ? *toolSpan : *span;
         const auto delay =
-            static_cast<unsigned>(1 + random() % static_cast<unsigned>(*span * 1.1e6 + 1));
+            static_cast<unsigned>(1 + random() % static_cast<unsigned>(within * 1.1e6 + 1));
         const fs::path folder = copyOfDeadRun(std::to_string(kill));
-        RecoverInDriver(folder.string(), delay);
+        if (byTool)
+            RecoverInTool(*tool, folder.string(), delay);
+        else
+            RecoverInDriver(folder.string(), delay);
         Note(RecoverOnceMore(folder, folder / report.filename(), expected, false), tally);
         std::error_code ignored;
         fs::remove_all(folder, ignored);
     }
-    Print("inside a recovery", tally, *span);
+    Print(toolSpan ? "inside a recovery (every other one the tool's)" : "inside a recovery", tally,
+          *span);
 }
