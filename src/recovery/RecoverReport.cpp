@@ -8,6 +8,7 @@
 #include "recovery/JournalFormat.h"
 #include "recovery/RunFolders.h"
 #include "recovery/SuiteLogAccess.h"
+#include "suitelog/DurableFile.h"
 #include "suitelog/RunLayout.h"
 #include "testlog/FragmentHead.h"
 #include "testlog/MessageLine.h"
@@ -17,6 +18,7 @@
 #include <baseutil/Utf8.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -305,22 +307,27 @@ public:
         ReadJournal();
         if (const std::optional<fs::path> whole = WholeReport())
         {
-            // The report is whole; the JUnit file beside it may not be.
-            if (TornJUnitFile(*whole))
+            // The report is whole; the JUnit file beside it may not be, or may not have been
+            // begun when the run died (then only ZK_JUNIT_REPORT can ask for it).
+            if (TornJUnitFile(*whole) || (JUnitReportWanted() && !JUnitFileBegun(*whole)))
                 BuildSuite()->CreateJUnitFile();
             return PathText(*whole);
         }
         const fs::path report = ReportPath();
         std::unique_ptr<CTestSuiteLog> suite = BuildSuite();
+        // With ZK_JUNIT_REPORT set, CreateReportFile writes the JUnit file itself.
         suite->CreateReportFile();
         // The JUnit file says what the report says; the report is what recovery promises,
         // so a JUnit file that cannot be written does not fail it.
-        try
+        if (JUnitFileBegun(report) && !JUnitReportWanted())
         {
-            suite->CreateJUnitFile();
-        }
-        catch (const std::exception&)
-        {
+            try
+            {
+                suite->CreateJUnitFile();
+            }
+            catch (const std::exception&)
+            {
+            }
         }
         return PathText(report);
     }
@@ -390,13 +397,44 @@ private:
         return std::nullopt;
     }
 
-    // True when the JUnit file beside the report exists but does not end as a finished one.
+    // True when the JUnit file beside the report exists but does not end as a finished one,
+    // or when only its new file is there: the run died before it renamed the first one.
     static bool TornJUnitFile(const fs::path& report)
     {
         fs::path junit = report;
         junit.replace_extension(platform::PathFromNarrow(".xml"));
-        return platform::KindOf(PathText(junit)) == platform::EntryKind::File &&
-               !FileEndsWith(junit, kJUnitTail);
+        const std::string junitText = PathText(junit);
+        switch (platform::KindOf(junitText))
+        {
+        case platform::EntryKind::File:
+            return !FileEndsWith(junit, kJUnitTail);
+        case platform::EntryKind::Missing:
+            return platform::KindOf(testreport::PartialPath(junitText)) !=
+                   platform::EntryKind::Missing;
+        default:
+            return false;
+        }
+    }
+
+    // True when the run began a JUnit file beside the report: a JUnit file, whole or torn,
+    // or the new file of one that was being written. The journal does not say whether the
+    // run asked for one (ZK_JUNIT_REPORT is read at each report, which a dead run never
+    // reached), so a run that shows no sign of one gets none: writing it for every dead run
+    // would cost more than the report itself.
+    static bool JUnitFileBegun(const fs::path& report)
+    {
+        fs::path junit = report;
+        junit.replace_extension(platform::PathFromNarrow(".xml"));
+        const std::string junitText = PathText(junit);
+        return platform::KindOf(junitText) != platform::EntryKind::Missing ||
+               platform::KindOf(testreport::PartialPath(junitText)) != platform::EntryKind::Missing;
+    }
+
+    // Any non-empty value asks for the JUnit file beside the report, as for a run's report.
+    static bool JUnitReportWanted()
+    {
+        const char* value = std::getenv("ZK_JUNIT_REPORT");
+        return value && *value;
     }
 
     std::unique_ptr<CTestSuiteLog> BuildSuite()

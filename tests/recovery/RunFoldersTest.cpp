@@ -323,6 +323,8 @@ TEST(RecoverReport, RefusesAJournalNameThatLeavesTheRunFolder)
          "character"},
         {"dateStamp", "2026-13-45 99-99-99", "the date stamp in the journal is not a date"},
     };
+    // The JUnit file too must land at the safe name: the run asks for one.
+    EnvGuard junitWanted("ZK_JUNIT_REPORT", "1");
     int count = 0;
     for (const Row& row : rows)
     {

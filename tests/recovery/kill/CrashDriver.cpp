@@ -3,7 +3,11 @@
 // "ack TEST SEQ" after each Write returned, "at POINT TEST" at each point, after which it
 // waits for one byte on its standard input before it goes on.
 //
-//   crash_driver SEED SUBPATH
+// With RECORDS and LINES it runs the large plan of that size instead. With --recover it
+// recovers the run in DIR: "start" before, "recovered PATH" after.
+//
+//   crash_driver SEED SUBPATH [RECORDS LINES]
+//   crash_driver --recover DIR
 #include "DriverPlan.h"
 
 #include <cstdio>
@@ -41,17 +45,29 @@ public:
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 3 && argc != 5)
     {
-        std::fputs("usage: crash_driver SEED SUBPATH\n", stderr);
+        std::fputs("usage: crash_driver SEED SUBPATH [RECORDS LINES]\n"
+                   "       crash_driver --recover DIR\n",
+                   stderr);
         return 2;
     }
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     try
     {
+        if (std::string(argv[1]) == "--recover")
+        {
+            Say("start\n");
+            Say("recovered " + CTestSuiteLog::RecoverReport(argv[2]) + "\n");
+            return 0;
+        }
         PipeProgress progress;
         const auto seed = static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10));
-        killtest::RunPlan(killtest::MakePlan(seed), argv[2], true, progress);
+        const killtest::Plan plan =
+            argc == 5 ? killtest::MakeLargePlan(seed, std::strtoul(argv[3], nullptr, 10),
+                                                std::strtoul(argv[4], nullptr, 10))
+                      : killtest::MakePlan(seed);
+        killtest::RunPlan(plan, argv[2], true, progress);
     }
     catch (const std::exception& failure)
     {

@@ -128,6 +128,30 @@ Plan MakePlan(std::uint32_t seed)
     return plan;
 }
 
+Plan MakeLargePlan(std::uint32_t seed, std::size_t records, std::size_t lines)
+{
+    std::mt19937 random(seed);
+    Plan plan;
+    plan.seed = seed;
+    plan.suiteName = "Large " + std::to_string(seed);
+    for (std::size_t r = 0; r < records; ++r)
+    {
+        PlannedRecord record;
+        record.name = "Test " + std::to_string(r + 1) + " " + Words(random, 2);
+        record.actualTest = true;
+        for (std::size_t m = 0; m < lines; ++m)
+        {
+            PlannedMessage message;
+            message.status = kStatuses[random() % (sizeof kStatuses / sizeof kStatuses[0])];
+            message.text = Words(random, 1 + static_cast<int>(random() % 6));
+            message.wide = random() % 4 == 0;
+            record.messages.push_back(std::move(message));
+        }
+        plan.records.push_back(std::move(record));
+    }
+    return plan;
+}
+
 const char* PointName(Point point)
 {
     switch (point)

@@ -41,6 +41,9 @@ struct Plan
 };
 
 Plan MakePlan(std::uint32_t seed);
+// A large suite: `records` closed records of `lines` short messages each, so that its report
+// and JUnit file take long enough to be killed inside.
+Plan MakeLargePlan(std::uint32_t seed, std::size_t records, std::size_t lines);
 
 // The places at which the driver stops and asks whether to go on. `record` counts from 1.
 enum class Point
