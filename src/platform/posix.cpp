@@ -10,6 +10,7 @@
 #include <new>
 #include <pthread.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <system_error>
 #include <unistd.h>
@@ -167,14 +168,33 @@ std::error_code FindDocumentsFolder(std::filesystem::path& folder)
     return {};
 }
 
+// Level by level, so that a level another process creates at the same moment is no error:
+// only the call whose mkdir made `directory` itself sets `created`.
 std::error_code CreateDirectoryTree(const std::filesystem::path& directory, bool& created)
 {
-    std::error_code error;
-    created = std::filesystem::create_directories(directory, error);
-    if (!error)
-        return {};
     created = false;
-    return std::error_code(error.value(), ErrorCategory());
+    std::filesystem::path level = directory.root_path();
+    for (const std::filesystem::path& part : directory.relative_path())
+    {
+        if (part.empty()) // after a trailing separator
+            continue;
+        level /= part;
+        created = false;
+        if (::mkdir(level.c_str(), 0777) == 0)
+        {
+            created = true;
+            continue;
+        }
+        const int error = errno;
+        struct stat info
+        {
+        };
+        if (error == EEXIST && ::stat(level.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            continue;
+        // A file in the way of a level: the path does not lead through a directory.
+        return std::error_code(error == EEXIST ? ENOTDIR : error, ErrorCategory());
+    }
+    return {};
 }
 
 std::string ComputerName()
