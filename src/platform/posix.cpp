@@ -168,8 +168,45 @@ std::error_code FindDocumentsFolder(std::filesystem::path& folder)
     return {};
 }
 
-// Level by level, so that a level another process creates at the same moment is no error:
-// only the call whose mkdir made `directory` itself sets `created`.
+namespace
+{
+
+// One level: made here, made by someone else, or failed. A level that exists when mkdir
+// looks but is gone when stat looks (a run that just removed its temporary directory) is
+// tried again.
+std::error_code CreateLevel(const std::filesystem::path& level, bool& created)
+{
+    created = false;
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        if (::mkdir(level.c_str(), 0777) == 0)
+        {
+            created = true;
+            return {};
+        }
+        const int error = errno;
+        if (error != EEXIST)
+            return std::error_code(error, ErrorCategory());
+        struct stat info
+        {
+        };
+        if (::stat(level.c_str(), &info) == 0)
+        {
+            if (S_ISDIR(info.st_mode))
+                return {};
+            // A file in the way: the path does not lead through a directory.
+            return std::error_code(ENOTDIR, ErrorCategory());
+        }
+        if (errno != ENOENT)
+            return std::error_code(errno, ErrorCategory());
+    }
+    return std::error_code(EEXIST, ErrorCategory());
+}
+
+} // namespace
+
+// Level by level, so that a level another process creates (or removes) at the same moment
+// is no error: only the call whose mkdir made `directory` itself sets `created`.
 std::error_code CreateDirectoryTree(const std::filesystem::path& directory, bool& created)
 {
     created = false;
@@ -179,20 +216,8 @@ std::error_code CreateDirectoryTree(const std::filesystem::path& directory, bool
         if (part.empty()) // after a trailing separator
             continue;
         level /= part;
-        created = false;
-        if (::mkdir(level.c_str(), 0777) == 0)
-        {
-            created = true;
-            continue;
-        }
-        const int error = errno;
-        struct stat info
-        {
-        };
-        if (error == EEXIST && ::stat(level.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-            continue;
-        // A file in the way of a level: the path does not lead through a directory.
-        return std::error_code(error == EEXIST ? ENOTDIR : error, ErrorCategory());
+        if (const std::error_code error = CreateLevel(level, created))
+            return error;
     }
     return {};
 }

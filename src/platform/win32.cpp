@@ -283,13 +283,23 @@ std::error_code CreateDirectoryTree(const std::filesystem::path& directory, bool
         created = false;
         if (IsDirectory(level.c_str()))
             continue;
-        if (::CreateDirectoryW(level.c_str(), nullptr))
+        // A level that exists when CreateDirectoryW looks but is gone after (a run that just
+        // removed its temporary directory) is tried again.
+        DWORD error = ERROR_ALREADY_EXISTS;
+        for (int attempt = 0; attempt < 100 && error == ERROR_ALREADY_EXISTS; ++attempt)
         {
-            created = true;
-            continue;
+            if (::CreateDirectoryW(level.c_str(), nullptr))
+            {
+                created = true;
+                error = ERROR_SUCCESS;
+                break;
+            }
+            error = ::GetLastError();
+            if (error == ERROR_ALREADY_EXISTS &&
+                ::GetFileAttributesW(level.c_str()) != INVALID_FILE_ATTRIBUTES)
+                break;
         }
-        const DWORD error = ::GetLastError();
-        if (error == ERROR_ALREADY_EXISTS && IsDirectory(level.c_str()))
+        if (error == ERROR_SUCCESS || (error == ERROR_ALREADY_EXISTS && IsDirectory(level.c_str())))
             continue;
         return Win32Error(error);
     }
