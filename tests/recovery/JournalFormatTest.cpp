@@ -118,13 +118,7 @@ std::vector<std::string> ExpectedSummary(const Row& row)
 
 std::vector<std::string> Lines(const fs::path& file)
 {
-    std::vector<std::string> lines = testsupport::SplitLines(testsupport::ReadFileBytes(file));
-    for (std::string& line : lines)
-    {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-    }
-    return lines;
+    return testsupport::ReadFileLines(file);
 }
 
 // The summary rows, the values that only the recovery's run knows as their placeholders

@@ -38,13 +38,7 @@ const std::string kNotKnownBadge =
 // The report's lines, without line ends.
 std::vector<std::string> Lines(const fs::path& file)
 {
-    std::vector<std::string> lines = testsupport::SplitLines(testsupport::ReadFileBytes(file));
-    for (std::string& line : lines)
-    {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-    }
-    return lines;
+    return testsupport::ReadFileLines(file);
 }
 
 // The lines after the opening of the suite-output block: the sections and the tail.

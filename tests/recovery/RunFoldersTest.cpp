@@ -88,13 +88,7 @@ std::unique_ptr<CTestSuiteLog> DeadRunSource(SuiteSite& site)
 // The file's lines, without line ends.
 std::vector<std::string> Lines(const fs::path& file)
 {
-    std::vector<std::string> lines = testsupport::SplitLines(testsupport::ReadFileBytes(file));
-    for (std::string& line : lines)
-    {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-    }
-    return lines;
+    return testsupport::ReadFileLines(file);
 }
 
 std::string Message(const fs::path& logDirectory)

@@ -54,4 +54,15 @@ std::vector<std::string> SplitLines(const std::string& text)
     return lines;
 }
 
+std::vector<std::string> ReadFileLines(const std::filesystem::path& file)
+{
+    std::vector<std::string> lines = SplitLines(ReadFileBytes(file));
+    for (std::string& line : lines)
+    {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+    }
+    return lines;
+}
+
 } // namespace testsupport

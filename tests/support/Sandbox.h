@@ -85,4 +85,7 @@ std::string OnDisk(const std::string& text);
 // Splits on "\n", keeping no line ends; a final line end gives no empty last element.
 std::vector<std::string> SplitLines(const std::string& text);
 
+// The file's lines without their line ends, LF or CR LF.
+std::vector<std::string> ReadFileLines(const std::filesystem::path& file);
+
 } // namespace testsupport
