@@ -7,7 +7,8 @@
 // outside it is the same before and after: kind, size, bytes, link target); no byte of an
 // outside file reaches a file of the log directory (each outside file is full of '^', which
 // the decoder never writes and the library never writes); the returned report is a regular
-// file directly in the log directory. A recovery that refuses (throws) is fine.
+// file directly in the log directory; an input takes less than three seconds. A recovery
+// that refuses (throws) is fine.
 //
 // Link targets come only from a fixed table inside the sandbox, never from the input.
 // POSIX only (symbolic links, FIFOs), as the fuzz build is.
@@ -24,6 +25,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +46,7 @@ constexpr std::size_t kMaxEntries = 24; // extra files, folders, FIFOs and links
 constexpr std::size_t kMaxPieces = 12;  // the pieces of one fragment
 constexpr std::size_t kMaxJournalLines = 48;
 constexpr char kOutsideByte = '^';
+constexpr std::chrono::milliseconds kMostTime(3000);
 const std::string kStamp = "2026-05-17 14-03-09";
 
 // What one path of the sandbox is, links not followed.
@@ -715,6 +718,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const std::map<std::string, Entry> before = Snapshot(sandbox.root(), site.logDirectory);
+    const auto start = std::chrono::steady_clock::now();
     {
         std::optional<HeldLock> lock;
         if (holdLock)
@@ -743,5 +747,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckNothingOutsideChanged(before, Snapshot(sandbox.root(), site.logDirectory),
                                    "RunsLeftBehind");
     }
+    // An input takes milliseconds. One that waits (on a FIFO, say) is cut short by a signal
+    // of libFuzzer's own long before its -timeout, so the wait is caught here.
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    FUZZ_CHECK(took < kMostTime, "the recovery took " + std::to_string(took.count()) + " ms");
     return 0;
 }
