@@ -45,7 +45,7 @@ declare -A options=(
     [fragment_copy]="-max_len=8192 -malloc_limit_mb=16"
     [suite_paths]="-max_len=1024"
     [test_headers]="-max_len=512"
-    [recovery]="-max_len=2048"
+    [recovery]="-max_len=2048 -len_control=0"
 )
 
 # The sandboxes of the targets (HOME and the files of each input) go below build/fuzz/tmp
