@@ -34,7 +34,7 @@ cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS=-Werror \
     -DTESTREPORT_BUILD_FUZZERS=ON >/dev/null
 # Only the fuzzers: the rest of the project is not built for libFuzzer's runtime.
-targets=(fragment_write fragment_copy suite_paths test_headers)
+targets=(fragment_write fragment_copy suite_paths test_headers recovery)
 cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}"
 
 # Per target: the largest input and the options of its own (these come last and win). The
@@ -45,9 +45,11 @@ declare -A options=(
     [fragment_copy]="-max_len=8192 -malloc_limit_mb=16"
     [suite_paths]="-max_len=1024"
     [test_headers]="-max_len=512"
+    [recovery]="-max_len=2048 -len_control=0"
 )
 
-# The sandboxes of the targets (HOME and the files of each input) go below build/fuzz/tmp.
+# The sandboxes of the targets (HOME and the files of each input) go below build/fuzz/tmp
+# (the recovery target's below /dev/shm, see run_target).
 rm -rf "$build/tmp" "$build/logs" "$build/artifacts"
 mkdir -p "$build/tmp" "$build/logs"
 export TMPDIR="$root/$build/tmp"
@@ -62,12 +64,19 @@ run_target() { # target
     rm -rf "$build/corpus/$target"
     mkdir -p "$build/corpus/$target" "$build/artifacts/$target"
     local status=0
+    # The recovery target makes and removes a whole run folder for each input: on a RAM disk
+    # when there is one, where that runs about four times as fast as on a disk.
+    local sandbox="$TMPDIR"
+    if [ "$target" = recovery ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+        sandbox=$(mktemp -d /dev/shm/testreport-fuzz-XXXXXX)
+    fi
     # shellcheck disable=SC2086
-    "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1536 \
+    TMPDIR="$sandbox" "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1536 \
         -malloc_limit_mb=256 -print_final_stats=1 -dict="fuzz/$target.dict" \
         -artifact_prefix="$build/artifacts/$target/" ${options[$target]} \
         "$build/corpus/$target" "fuzz/corpus/$target" >"$build/logs/$target.log" 2>&1 ||
         status=$?
+    [ "$sandbox" = "$TMPDIR" ] || rm -rf "$sandbox"
     echo "$status" >"$build/logs/$target.status"
 }
 

@@ -578,6 +578,52 @@ TEST(RecoverReport, NeverWritesAWorkFileThroughALink)
     EXPECT_EQ(kUnfinishedLine, sections[3]);
 }
 
+// A link (or a hard link) at the report's or the JUnit file's name, to a file outside the run:
+// the outputs are made new in the log directory and the outside file stays as it was.
+TEST(RecoverReport, NeverWritesTheReportOrJUnitFileThroughALink)
+{
+    EnvGuard junitWanted("ZK_JUNIT_REPORT", "1");
+    for (const bool hard : {false, true})
+    {
+        for (const char* extension : {".html", ".xml"})
+        {
+            SCOPED_TRACE(std::string(hard ? "hard link at " : "link at ") + extension);
+            TempDir outside;
+            const fs::path target = outside.path() / "target.txt";
+            WriteBytes(target, "untouched\n");
+            SuiteSite site;
+            TempDir dead;
+            auto suite = site.Make("Output link", "Rig");
+            RunThreeClosed(*suite);
+            const fs::path copy = DeadCopy(*suite, dead);
+            fs::path output = copy / suitetest::ReportPath(*suite).filename();
+            output.replace_extension(extension);
+            std::error_code error;
+            if (hard)
+                fs::create_hard_link(target, output, error);
+            else if (!MakeLink(target, output))
+                error = std::make_error_code(std::errc::operation_not_supported);
+            if (error)
+                GTEST_SKIP() << "links cannot be made here";
+
+            const fs::path report = Recover(copy);
+            EXPECT_EQ("untouched\n", testsupport::ReadFileBytes(target));
+            EXPECT_EQ(1u, fs::hard_link_count(target));
+            EXPECT_EQ(fs::file_type::regular, fs::symlink_status(output).type());
+            const std::vector<std::string> lines = Lines(report);
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ("</BODY></HTML>", lines.back());
+            EXPECT_EQ(3u, Headers(lines).size() - 1); // the three tests and "Run ended early"
+            fs::path junit = report;
+            junit.replace_extension(".xml");
+            const std::vector<std::string> junitLines =
+                testsupport::SplitLines(testsupport::ReadFileBytes(junit));
+            ASSERT_FALSE(junitLines.empty());
+            EXPECT_EQ("</testsuites>", junitLines.back());
+        }
+    }
+}
+
 TEST(RecoverReport, AHugePositionOnDiskMakesNoWorkOfItsOwn)
 {
     SuiteSite site;
