@@ -208,6 +208,11 @@ void GTestReportListener::WriteSuiteProperties(const ::testing::TestSuite& testS
 std::string GTestReportListener::IterationLogName(int iteration) const
 {
     std::string name = m_Options.logName;
+    // The processes of one program that ctest starts side by side (gtest_discover_tests
+    // gives each its test as the filter) tell their reports apart by it.
+    const std::string filter = GTEST_FLAG_GET(filter);
+    if (!filter.empty() && filter != "*")
+        name += " (" + filter + ")";
     int index = 0;
     int total = 0;
     if (ShardOfRun(index, total))

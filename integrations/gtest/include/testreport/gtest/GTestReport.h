@@ -17,8 +17,8 @@ namespace testreport
 // Where the reports of a program go and what they are called.
 struct GTestReportOptions
 {
-    // The log name; the shard and the iteration are appended to it ("name (shard 2 of 3)",
-    // "name #2").
+    // The log name; the filter, the shard and the iteration are appended to it
+    // ("name (Hub.*)", "name (shard 2 of 3)", "name #2").
     std::string logName;
     // The sub-path below the report folder.
     std::string subPath = "GoogleTest";
