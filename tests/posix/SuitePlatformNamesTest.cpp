@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -106,13 +108,16 @@ TEST(SuitePlatformNames, RunFindingEveryNumberTakenFailsWithEexist)
 {
     testsupport::DocumentsSandbox sandbox;
     bool collided = false;
-    for (int attempt = 0; attempt < 5 && !collided; ++attempt)
+    // The second run must start in the first one's second: the folders are made with plain
+    // mkdir calls, fast enough also under the sanitizers, and a missed second is tried again.
+    for (int attempt = 0; attempt < 10 && !collided; ++attempt)
     {
         const std::string subPath = sandbox.uniqueSubPath() + "\\full" + std::to_string(attempt);
         CTestSuiteLog first("Full", subPath.c_str(), nullptr, true, nullptr);
         const fs::path logDirectory = first.GetLogDirectoryName();
+        const std::string prefix = logDirectory.string() + "/temp (";
         for (int k = 2; k <= 10000; ++k)
-            fs::create_directory(logDirectory / ("temp (" + std::to_string(k) + ")"));
+            ::mkdir((prefix + std::to_string(k) + ")").c_str(), 0777);
         try
         {
             CTestSuiteLog second("Full", subPath.c_str(), nullptr, true, nullptr);
