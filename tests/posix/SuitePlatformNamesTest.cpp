@@ -11,9 +11,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -107,21 +110,32 @@ TEST(SuitePlatformNames, DestructionClosesEveryFragmentFile)
 TEST(SuitePlatformNames, RunFindingEveryNumberTakenFailsWithEexist)
 {
     testsupport::DocumentsSandbox sandbox;
+    const std::string subPath = sandbox.uniqueSubPath() + "\\full";
+    const fs::path folder =
+        fs::path(
+            CTestSuiteLog("Full", subPath.c_str(), nullptr, true, nullptr).GetLogDirectoryName())
+            .parent_path();
+    // Every name of a second a few seconds ahead is taken beforehand; the run starts in it.
     bool collided = false;
-    // The second run must start in the first one's second: the folders are made with plain
-    // mkdir calls, fast enough also under the sanitizers, and a missed second is tried again.
-    for (int attempt = 0; attempt < 10 && !collided; ++attempt)
+    for (int attempt = 0; attempt < 3 && !collided; ++attempt)
     {
-        const std::string subPath = sandbox.uniqueSubPath() + "\\full" + std::to_string(attempt);
-        CTestSuiteLog first("Full", subPath.c_str(), nullptr, true, nullptr);
-        const fs::path logDirectory = first.GetLogDirectoryName();
+        const std::time_t start =
+            std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()) + 5;
+        std::tm local{};
+        ASSERT_NE(nullptr, ::localtime_r(&start, &local));
+        char stamp[32];
+        ASSERT_NE(0u, std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H-%M-%S", &local));
+        const fs::path logDirectory = folder / stamp;
+        fs::create_directories(logDirectory / "temp");
         const std::string prefix = logDirectory.string() + "/temp (";
         for (int k = 2; k <= 10000; ++k)
             ::mkdir((prefix + std::to_string(k) + ")").c_str(), 0777);
+        std::this_thread::sleep_until(std::chrono::system_clock::from_time_t(start) +
+                                      std::chrono::milliseconds(100));
         try
         {
             CTestSuiteLog second("Full", subPath.c_str(), nullptr, true, nullptr);
-            EXPECT_STRNE(first.GetLogFileNameDateStamp(), second.GetLogFileNameDateStamp());
+            EXPECT_NE(logDirectory.string(), std::string(second.GetLogDirectoryName()));
         }
         catch (const CZKRunTimeException& error)
         {
