@@ -49,8 +49,9 @@ TESTREPORT_API void SanitizeFileName(std::string& text);
 //   no metadata may be added to this suite log.
 // - Remove the temporary files (AttemptDeleteTempFiles) only after CreateReportFile
 //   returned without an exception: until then the fragments are the only copy.
-// - Construction, GetStemDirectory and TestSuiteLogCleanup are called from one thread at
-//   a time.
+// - Suite logs may be constructed on many threads at once. The text GetStemDirectory
+//   returns lives until TestSuiteLogCleanup, which is called when no thread constructs a
+//   suite log or uses that text any more.
 class TESTREPORT_API CTestSuiteLog
 {
 public:

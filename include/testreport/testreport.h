@@ -98,8 +98,9 @@ extern "C"
 
     /* Creates the run's folders under Documents and the suite log. log_name and sub_path are
      * required; folder_name and app_name may be null. sub_path levels are separated by "\\"
-     * or "/". Fails with TR_EDOCUMENTS, TR_ETEMPDIR (also when the run's folder exists) or
-     * TR_ECONVERT; *out is null on failure. */
+     * or "/". Fails with TR_EDOCUMENTS, TR_ETEMPDIR (also when every name of the second is
+     * taken) or TR_ECONVERT; *out is null on failure. Suites may be created on many threads
+     * at once. */
     TESTREPORT_API int tr_suite_create(tr_suite** out, const char* log_name, const char* sub_path,
                                        const char* folder_name, int has_tests_to_run,
                                        const char* app_name) TR_NOEXCEPT;

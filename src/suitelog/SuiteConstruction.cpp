@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <system_error>
 
@@ -24,6 +25,13 @@ CSafeString* CTestSuiteLog::m_StemDirectoryName = nullptr;
 
 namespace
 {
+
+// Suites may be constructed on many threads at once: the first one sets the stem directory.
+platform::ProcessLock& StemDirectoryLock()
+{
+    static platform::ProcessLock lock;
+    return lock;
+}
 
 // Each failure message is formatted into a buffer of the calling thread's own.
 [[noreturn]] void RaiseDocumentsFailure(std::error_code status)
@@ -119,9 +127,12 @@ CTestSuiteLog::CTestSuiteLog(const char* logName, const char* subPath, const cha
     if (const std::error_code status = platform::FindDocumentsFolder(documents))
         RaiseDocumentsFailure(status);
     std::filesystem::path directory = layout::StemDirectory(documents);
-    if (!m_StemDirectoryName)
-        m_StemDirectoryName =
-            new CSafeString(basic_sv_wrap<char>(platform::Utf8FromPath(directory)));
+    {
+        std::lock_guard<platform::ProcessLock> guard(StemDirectoryLock());
+        if (!m_StemDirectoryName)
+            m_StemDirectoryName =
+                new CSafeString(basic_sv_wrap<char>(platform::Utf8FromPath(directory)));
+    }
 
     if (folderName && *folderName)
     {
@@ -170,11 +181,13 @@ CSafeString CTestSuiteLog::GetJUnitFilePath() const
 
 const char* CTestSuiteLog::GetStemDirectory() noexcept
 {
+    std::lock_guard<platform::ProcessLock> guard(StemDirectoryLock());
     return m_StemDirectoryName ? m_StemDirectoryName->get() : nullptr;
 }
 
 void CTestSuiteLog::TestSuiteLogCleanup() noexcept
 {
+    std::lock_guard<platform::ProcessLock> guard(StemDirectoryLock());
     delete m_StemDirectoryName;
     m_StemDirectoryName = nullptr;
 }
