@@ -2,6 +2,8 @@
 # C sample as strict C99: -std=c99 -pedantic -Werror), runs the C++ and the C sample each in
 # a HOME of its own and compares their reports as whole files. Only what a run cannot
 # share is masked: the DATE and TIME rows and each run's own date stamp.
+
+include("${CMAKE_CURRENT_LIST_DIR}/../support/MaskedReport.cmake")
 set(prefix "${WORK_DIR}/prefix")
 set(examples_build "${WORK_DIR}/build")
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -35,15 +37,7 @@ function(run_sample program out_var)
     if(NOT EXISTS "${report}")
         message(FATAL_ERROR "sample comparison: FAILED: ${program} names no report: ${output}")
     endif()
-    string(REGEX MATCH "[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]-[0-9][0-9]-[0-9][0-9]\\.html$"
-        stamp "${report}")
-    string(REGEX REPLACE "\\.html$" "" stamp "${stamp}")
-    file(READ "${report}" text)
-    string(REPLACE "${stamp}" "<date stamp>" text "${text}")
-    foreach(row DATE TIME)
-        string(REGEX REPLACE "\t<DIV><STRONG>${row}</STRONG>: [^\n]*\n"
-            "\t<DIV><STRONG>${row}</STRONG>: <masked>\n" text "${text}")
-    endforeach()
+    testreport_masked_report("${report}" text)
     file(WRITE "${WORK_DIR}/${program}.html" "${text}")
     set(${out_var} "${text}" PARENT_SCOPE)
 endfunction()

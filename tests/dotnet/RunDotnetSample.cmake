@@ -10,6 +10,8 @@
 #   readme  the program `HubTests.cs` of README (SOURCE) built and run by the README's
 #           own commands, with its /opt/testreport replaced by the prefix; it must print
 #           "Report: <path>" of a report in the HOME's Documents folder
+
+include("${CMAKE_CURRENT_LIST_DIR}/../support/MaskedReport.cmake")
 set(prefix "${WORK_DIR}/prefix")
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
@@ -44,15 +46,7 @@ function(read_report output out_var)
     if(NOT EXISTS "${report}")
         fail("the program names no report: ${output}")
     endif()
-    string(REGEX MATCH "[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]-[0-9][0-9]-[0-9][0-9]\\.html$"
-        stamp "${report}")
-    string(REGEX REPLACE "\\.html$" "" stamp "${stamp}")
-    file(READ "${report}" text)
-    string(REPLACE "${stamp}" "<date stamp>" text "${text}")
-    foreach(row DATE TIME)
-        string(REGEX REPLACE "\t<DIV><STRONG>${row}</STRONG>: [^\n]*\n"
-            "\t<DIV><STRONG>${row}</STRONG>: <masked>\n" text "${text}")
-    endforeach()
+    testreport_masked_report("${report}" text)
     set(${out_var} "${text}" PARENT_SCOPE)
 endfunction()
 
