@@ -7,6 +7,7 @@
 #include <baseutil/SafeString.h>
 #include <baseutil/TimeFormat.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -69,6 +70,14 @@ public:
     ZkTimePoint StopTime() const noexcept;
     // Seconds from start to stop, as the low 32 bits of a signed difference.
     std::uint32_t GetTestDuration() const noexcept;
+    // The test's duration to the microsecond, beside the whole-second times. Set here, it is
+    // used as given (a negative one counts as zero). Unset, it is measured with a monotonic
+    // clock from the StartTime call to the StopTime call; when that measurement cannot be
+    // the time between the two time points given (they name another moment than the
+    // calls'), it is GetTestDuration's whole seconds. Zero while either time is unset or
+    // the stop is before the start. Reset unsets it with the times.
+    void ElapsedTime(std::chrono::microseconds elapsed) noexcept;
+    std::chrono::microseconds ElapsedTime() const noexcept;
 
     bool IsActualTest() const noexcept { return m_IsActualTest; }
     void IsActualTest(bool isActualTest) noexcept { m_IsActualTest = isActualTest; }
@@ -82,6 +91,20 @@ public:
     // False for a record rebuilt by recovery whose verdict the dead run's journal does not
     // hold; only recovery sets that.
     bool IsVerdictKnown() const noexcept { return !m_VerdictNotKnown; }
+
+    // Marks the record skipped: the test was not run, for `reason` (null: none given). A
+    // skipped actual test whose status passes is neither passed nor failed; a failing status
+    // still makes it a failure. Reset leaves the mark.
+    void Skip(const char* reason);
+    bool IsSkipped() const noexcept { return m_Extras.skipped; }
+    // The reason given to Skip; null when none was given.
+    const char* SkipReason() const noexcept { return m_Extras.skipReason.get(); }
+
+    // How a JUnit file names this case; a null text keeps that part's default (the suite's
+    // name as classname, the record's name as name).
+    void JUnitIdentity(const char* className, const char* caseName);
+    const char* JUnitClassName() const noexcept { return m_Extras.junitClassName.get(); }
+    const char* JUnitCaseName() const noexcept { return m_Extras.junitCaseName.get(); }
 
     // Opens the fragment file for appending (closing a handle still open first).
     void Open();
@@ -100,6 +123,19 @@ public:
 
 private:
     struct SharedFile;
+    // What the record holds beyond its report header's members; copied and moved whole.
+    struct Extras
+    {
+        bool skipped = false;
+        CSafeString skipReason;
+        CSafeString junitClassName;
+        CSafeString junitCaseName;
+        // Microseconds; negative while unset. The marks are the monotonic clock's readings
+        // at the StartTime and StopTime calls.
+        std::int64_t elapsedMicroseconds = -1;
+        std::int64_t startMarkMicroseconds = -1;
+        std::int64_t stopMarkMicroseconds = -1;
+    };
 
     std::FILE* OpenFile() noexcept;
     void ClearMovedFrom() noexcept;
@@ -128,6 +164,7 @@ private:
     // The open file as the owner and its copies share it; the owner clears it on closing.
     std::shared_ptr<SharedFile> m_SharedFile;
     bool m_VerdictNotKnown = false;
+    Extras m_Extras;
 
     friend struct testreport::SuiteLogAccess;
 };

@@ -98,6 +98,7 @@ CaseVerdict CaseVerdictOf(const CTestLog& record)
         return counted != 0 ? CaseVerdict::Section : CaseVerdict::None;
     }
     case Verdict::Passed:
+    case Verdict::Skipped:
         return CaseVerdict::Pass;
     case Verdict::Failed:
         return CaseVerdict::Failure;

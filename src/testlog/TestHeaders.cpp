@@ -28,6 +28,8 @@ std::string_view BadgeClass(Verdict verdict) noexcept
     case Verdict::Failed:
     case Verdict::Aborted:
         return "test-fail";
+    case Verdict::Skipped:
+        return "test-skip";
     case Verdict::NotKnown:
         return "test-unknown";
     }
@@ -45,6 +47,9 @@ std::string_view BadgeStyle(Verdict verdict) noexcept
     case Verdict::Failed:
     case Verdict::Aborted:
         break;
+    case Verdict::Skipped:
+        return "float: right; border-left: ridge 2px #FFFDD; min-width: 6em; "
+               "background-color: #C0C0C0;";
     case Verdict::NotKnown:
         return "float: right; border-left: ridge 2px #FFFDD; min-width: 6em; "
                "background-color: #FFFF88;";

@@ -1,9 +1,11 @@
 // CTestLog: construction, copies and moves, counters, times and the passing rule.
 #include <testreport/TestLog.h>
 
+#include "testlog/MonotonicClock.h"
 #include "testlog/ProcessLocks.h"
 #include "testlog/SharedFile.h"
 
+#include <limits>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -56,7 +58,7 @@ CTestLog::CTestLog(const CTestLog& other)
       m_FileFailed(other.m_FileFailed), m_PointsToFailedTest(other.m_PointsToFailedTest),
       m_AbortedByUser(other.m_AbortedByUser), m_OwnsFile(false),
       m_SharedFile(m_File ? other.m_SharedFile : nullptr),
-      m_VerdictNotKnown(other.m_VerdictNotKnown)
+      m_VerdictNotKnown(other.m_VerdictNotKnown), m_Extras(other.m_Extras)
 {
 }
 
@@ -69,7 +71,8 @@ CTestLog::CTestLog(CTestLog&& other) noexcept
       m_File(other.m_File), m_IsActualTest(other.m_IsActualTest), m_TestStatus(other.m_TestStatus),
       m_FileFailed(other.m_FileFailed), m_PointsToFailedTest(other.m_PointsToFailedTest),
       m_AbortedByUser(other.m_AbortedByUser), m_OwnsFile(other.m_OwnsFile),
-      m_SharedFile(std::move(other.m_SharedFile)), m_VerdictNotKnown(other.m_VerdictNotKnown)
+      m_SharedFile(std::move(other.m_SharedFile)), m_VerdictNotKnown(other.m_VerdictNotKnown),
+      m_Extras(std::move(other.m_Extras))
 {
     other.ClearMovedFrom();
 }
@@ -115,6 +118,7 @@ CTestLog& CTestLog::operator=(CTestLog&& other) noexcept
     m_PointsToFailedTest = other.m_PointsToFailedTest;
     m_AbortedByUser = other.m_AbortedByUser;
     m_VerdictNotKnown = other.m_VerdictNotKnown;
+    m_Extras = std::move(other.m_Extras);
     other.ClearMovedFrom();
     return *this;
 }
@@ -133,6 +137,7 @@ void CTestLog::ClearMovedFrom() noexcept
     m_PointsToFailedTest = false;
     m_AbortedByUser = false;
     m_VerdictNotKnown = false;
+    m_Extras = Extras();
 }
 
 bool CTestLog::IsOpen() const noexcept
@@ -196,6 +201,9 @@ void CTestLog::Reset()
     m_AbortCount = m_FailureCount = m_WarningCount = m_InfoCount = m_UnknownCount = 0;
     m_StartTime = std::move(start);
     m_StopTime = std::move(stop);
+    m_Extras.elapsedMicroseconds = -1;
+    m_Extras.startMarkMicroseconds = -1;
+    m_Extras.stopMarkMicroseconds = -1;
 }
 
 namespace
@@ -226,11 +234,13 @@ void Store(std::unique_ptr<ZkTimePoint>& cell, ZkTimePoint time)
 void CTestLog::StartTime(ZkTimePoint time)
 {
     Store(m_StartTime, time);
+    m_Extras.startMarkMicroseconds = testreport::MonotonicMicroseconds();
 }
 
 void CTestLog::StopTime(ZkTimePoint time)
 {
     Store(m_StopTime, time);
+    m_Extras.stopMarkMicroseconds = testreport::MonotonicMicroseconds();
 }
 
 ZkTimePoint CTestLog::StartTime() const noexcept
@@ -252,4 +262,52 @@ std::uint32_t CTestLog::GetTestDuration() const noexcept
     const std::uint64_t start =
         static_cast<std::uint64_t>(TicksOf(m_StartTime) / kZkTicksPerSecond);
     return static_cast<std::uint32_t>(stop - start);
+}
+
+void CTestLog::ElapsedTime(std::chrono::microseconds elapsed) noexcept
+{
+    m_Extras.elapsedMicroseconds = elapsed.count() < 0 ? 0 : elapsed.count();
+}
+
+std::chrono::microseconds CTestLog::ElapsedTime() const noexcept
+{
+    using std::chrono::microseconds;
+    if (m_Extras.elapsedMicroseconds >= 0)
+        return microseconds(m_Extras.elapsedMicroseconds);
+    const std::int64_t start = TicksOf(m_StartTime);
+    const std::int64_t stop = TicksOf(m_StopTime);
+    if (start == 0 || stop == 0 || stop < start)
+        return microseconds(0);
+    // Whole seconds at both ends: the time between the two moments lies within one second
+    // of the difference of the stored times.
+    constexpr std::int64_t kMicrosecondsPerSecond = 1000000;
+    constexpr std::int64_t kTicksPerMicrosecond = kZkTicksPerSecond / kMicrosecondsPerSecond;
+    const std::uint64_t wholeTicks =
+        static_cast<std::uint64_t>(stop) - static_cast<std::uint64_t>(start);
+    const std::uint64_t whole = wholeTicks / kTicksPerMicrosecond;
+    const std::int64_t startMark = m_Extras.startMarkMicroseconds;
+    const std::int64_t stopMark = m_Extras.stopMarkMicroseconds;
+    if (startMark >= 0 && stopMark >= startMark)
+    {
+        const std::uint64_t measured = static_cast<std::uint64_t>(stopMark - startMark);
+        if (measured + kMicrosecondsPerSecond > whole && measured < whole + kMicrosecondsPerSecond)
+            return microseconds(static_cast<std::int64_t>(measured));
+    }
+    const std::uint64_t cap = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    return microseconds(static_cast<std::int64_t>(whole < cap ? whole : cap));
+}
+
+void CTestLog::Skip(const char* reason)
+{
+    CSafeString text{basic_sv_wrap<char>(reason)};
+    m_Extras.skipReason = std::move(text);
+    m_Extras.skipped = true;
+}
+
+void CTestLog::JUnitIdentity(const char* className, const char* caseName)
+{
+    CSafeString classText{basic_sv_wrap<char>(className)};
+    CSafeString caseText{basic_sv_wrap<char>(caseName)};
+    m_Extras.junitClassName = std::move(classText);
+    m_Extras.junitCaseName = std::move(caseText);
 }

@@ -12,7 +12,7 @@ Verdict VerdictOf(const CTestLog& record) noexcept
         return Verdict::NotKnown;
     const TEST_STATUS status = record.TestStatus();
     if (IsPassingStatus(status))
-        return Verdict::Passed;
+        return record.IsSkipped() ? Verdict::Skipped : Verdict::Passed;
     if ((status & TS_ABORT) != 0)
         return Verdict::Aborted;
     return Verdict::Failed;
@@ -24,6 +24,7 @@ bool IsFailure(Verdict verdict) noexcept
     {
     case Verdict::None:
     case Verdict::Passed:
+    case Verdict::Skipped:
         return false;
     case Verdict::Failed:
     case Verdict::Aborted:
@@ -45,6 +46,8 @@ std::string_view VerdictText(Verdict verdict) noexcept
         return "Failed";
     case Verdict::Aborted:
         return "Failed (Aborted)";
+    case Verdict::Skipped:
+        return "Skipped";
     case Verdict::NotKnown:
         return "Not known";
     }

@@ -17,11 +17,13 @@ enum class Verdict
     Passed,   // a passing status
     Failed,   // a failing status
     Aborted,  // a failing status with the abort bit: "Failed (Aborted)"
+    Skipped,  // a passing status of a record marked skipped: not run
     NotKnown, // a recovered record whose verdict the dead run's journal does not hold
 };
 
 // The status decides, as the application stored it; the counters and the user's abort do
-// not. A recovered record whose verdict is not known is NotKnown whatever its status.
+// not. A skipped record whose status passes is Skipped; a failing status wins over the mark. A
+// recovered record whose verdict is not known is NotKnown whatever its status.
 Verdict VerdictOf(const CTestLog& record) noexcept;
 
 // A failed test: counted among the failures, and a target of the report's links onward. A
