@@ -101,6 +101,8 @@ public:
     int TestCount() const noexcept;
     int PassedTestCount() const noexcept;
     int FailedTestCount() const noexcept;
+    // Actual tests skipped (verdict "Skipped"); PassedTestCount leaves them out.
+    int SkippedTestCount() const noexcept;
     bool SuitePassed() const noexcept;
     void GetLogStats(std::uint32_t& aborts, std::uint32_t& failures, std::uint32_t& warnings,
                      std::uint32_t& infos, std::uint32_t& unknowns) const noexcept;
@@ -138,6 +140,9 @@ public:
     // other value but "0", "false", "off" and "no" names where it goes, as the path of
     // CreateJUnitFile(path) does.
     bool CreateReportFile();
+    // Why the JUnit file that the last CreateReportFile was to write is missing; null when
+    // it was written or not asked for.
+    const char* JUnitFileError() const noexcept { return m_JUnitFileError.get(); }
     // Writes the JUnit XML file <log file name>.xml into the log directory and returns its
     // path. Reads the fragments as CreateReportFile does and fails as it does (throws).
     CSafeString CreateJUnitFile() const;
@@ -262,4 +267,5 @@ private:
     // that run, which its head shows instead of this process's, and a sign that the report
     // is recovered. Null in a suite of this process.
     std::unique_ptr<const RunHead> m_RecoveredRun;
+    CSafeString m_JUnitFileError;
 };

@@ -62,9 +62,17 @@ int CTestSuiteLog::FailedTestCount() const noexcept
     return count;
 }
 
+int CTestSuiteLog::SkippedTestCount() const noexcept
+{
+    int count = 0;
+    for (const CTestLog& test : *m_Tests)
+        count += testreport::VerdictOf(test) == testreport::Verdict::Skipped ? 1 : 0;
+    return count;
+}
+
 int CTestSuiteLog::PassedTestCount() const noexcept
 {
-    return TestCount() - FailedTestCount();
+    return TestCount() - FailedTestCount() - SkippedTestCount();
 }
 
 bool CTestSuiteLog::SuitePassed() const noexcept

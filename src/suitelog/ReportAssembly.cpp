@@ -8,6 +8,7 @@
 #include "suitelog/Switches.h"
 
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -89,14 +90,20 @@ bool CTestSuiteLog::CreateReportFile()
     // The JUnit file is an extra for CI systems: the HTML report is written and stays the
     // result, whatever happens to the extra.
     std::string junitPath;
+    m_JUnitFileError = CSafeString();
     if (JUnitReportWanted(junitPath))
     {
         try
         {
             CreateJUnitFile(junitPath.c_str());
         }
+        catch (const std::exception& error)
+        {
+            m_JUnitFileError = CSafeString(basic_sv_wrap<char>(error.what()));
+        }
         catch (...)
         {
+            m_JUnitFileError = CSafeString(basic_sv_wrap<char>("unknown failure"));
         }
     }
     return true;
