@@ -84,7 +84,6 @@ TEST_F(JUnitFile, WholeFileOfASmallSuite)
         IsoStamp(*suite) +
         "\" hostname=\"HOST\">\n"
         "    <properties>\n"
-        "      <property name=\"Suite-Name\" value=\"Unit &amp; suite\"/>\n"
         "      <property name=\"Bench &quot;A&quot;\" value=\"rack 'B'\"/>\n"
         "      <property name=\"APPLICATION\" value=\"App &lt;1&gt;\"/>\n"
         "      <property name=\"OPERATING SYSTEM\" value=\"\"/>\n"
@@ -147,6 +146,51 @@ TEST_F(JUnitFile, PropertiesHoldTheMetadataItemsAsGiven)
     ASSERT_NE(start, std::string::npos);
     ASSERT_NE(end, std::string::npos);
     EXPECT_EQ(text.substr(start, end - start), expected);
+}
+
+// The properties are the application's items and the head's rows: not the items the
+// library adds itself, however the application names its own; an item named as a head row
+// gives way to the row.
+TEST_F(JUnitFile, PropertiesLeaveOutTheReportsOwnItemsAndRepeatNoRow)
+{
+    auto suite = m_Site.Make("Unit", "App 1");
+    suite->SetSuiteName("First name");
+    suite->AddMeta("Station", "Bench 3");
+    suite->AddMeta("APPLICATION", "my own");
+    suite->SetSuiteName("Second name");
+    suite->AddMeta("Suite-Name", "the application's own");
+    suite->AddMeta("Test-Count", "7 planned");
+    suite->AddMeta("REPORT FILE", "elsewhere.html");
+    suite->AddMeta("TEST-BED", "no DUT rows: kept");
+    suite->AddMeta("Application", "another name: kept");
+    suite->SetOSVersion("OS 2");
+    AddRecord(*suite, "T", true).Close();
+    EnvGuard junit("ZK_JUNIT_REPORT", std::string("1"));
+    ASSERT_TRUE(suite->CreateReportFile());
+    ASSERT_TRUE(suite->CreateReportFile()); // a second report adds its items again
+    const std::string text = RunNeutral(ReadFileBytes(JUnitPath(*suite)));
+    const std::size_t start = text.find("    <properties>\n");
+    const std::size_t end = text.find("    </properties>\n");
+    ASSERT_NE(start, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(text.substr(start, end - start),
+              "    <properties>\n"
+              "      <property name=\"Station\" value=\"Bench 3\"/>\n"
+              "      <property name=\"Suite-Name\" value=\"the application's own\"/>\n"
+              "      <property name=\"Test-Count\" value=\"7 planned\"/>\n"
+              "      <property name=\"TEST-BED\" value=\"no DUT rows: kept\"/>\n"
+              "      <property name=\"Application\" value=\"another name: kept\"/>\n"
+              "      <property name=\"APPLICATION\" value=\"App 1\"/>\n"
+              "      <property name=\"OPERATING SYSTEM\" value=\"OS 2\"/>\n"
+              "      <property name=\"OPERATOR\" value=\"USER\"/>\n"
+              "      <property name=\"REPORT FILE\" value=\"" +
+                  std::string(suite->GetLogFileName()) + ".html\"/>\n");
+    // The report's META lines still hold every item.
+    const std::string report = ReadFileBytes(suitetest::ReportPath(*suite));
+    for (const char* meta :
+         {"name='Suite-Name' content='First name'", "name='Suite-Name' content='Second name'",
+          "name='Log-Name'", "name='APPLICATION' content='my own'"})
+        EXPECT_NE(report.find(meta), std::string::npos) << meta;
 }
 
 // The case element follows the report's badge: status first, counters only for sections.
@@ -649,9 +693,10 @@ TEST_F(JUnitFile, ReportWritesTheFileOnlyWhenTheVariableIsOn)
         EXPECT_TRUE(suite->CreateReportFile());
         ASSERT_TRUE(fs::exists(JUnitPath(*suite))) << value;
         const std::string written = ReadFileBytes(JUnitPath(*suite));
-        // The same bytes as a call of its own right after, which adds no metadata.
+        // The same bytes as a call of its own right after; the report's own items are no
+        // properties.
         EXPECT_EQ(written, Write(*suite));
-        EXPECT_NE(written.find("<property name=\"Log-Name\""), std::string::npos);
+        EXPECT_EQ(written.find("<property name=\"Log-Name\""), std::string::npos);
     }
 }
 
