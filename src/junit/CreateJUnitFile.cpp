@@ -35,6 +35,16 @@ std::string UntilZero(const std::string& text)
     return std::string(text.c_str());
 }
 
+// An item the library added itself. A recovered suite's items come back from a journal that
+// does not say whose they were: there the names of the library's items decide.
+bool IsLibraryItem(const CMetaItem& item, bool recovered)
+{
+    if (item.m_AddedByLibrary)
+        return true;
+    return recovered && (item.m_Name == "Suite-Name" || item.m_Name == "Log-Name" ||
+                         item.m_Name == "Test-Count");
+}
+
 } // namespace
 
 CSafeString CTestSuiteLog::CreateJUnitFile() const
@@ -79,7 +89,8 @@ CSafeString CTestSuiteLog::CreateJUnitFile(const char* path) const
     {
         const std::string name = UntilZero(item.m_Name);
         const auto sameName = [&name](const auto& row) { return row.first == name; };
-        if (!item.m_AddedByLibrary && std::none_of(head.begin(), head.end(), sameName))
+        if (!IsLibraryItem(item, m_RecoveredRun != nullptr) &&
+            std::none_of(head.begin(), head.end(), sameName))
             suite.properties.emplace_back(name, UntilZero(item.m_Content));
     }
     suite.properties.insert(suite.properties.end(), head.begin(), head.end());
