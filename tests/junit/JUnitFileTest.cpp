@@ -708,11 +708,43 @@ TEST_F(JUnitFile, FailureOfTheFileFromTheReportIsSwallowed)
     AddRecord(*suite, "T", true).Close();
     fs::create_directory(JUnitPath(*suite));
     EXPECT_TRUE(suite->CreateReportFile());
+    EXPECT_NE(suite->JUnitFileError(), nullptr);
     const std::string report = ReadFileBytes(suitetest::ReportPath(*suite));
     const std::string tail = testsupport::OnDisk("</DIV>\n</BODY></HTML>\n");
     ASSERT_GE(report.size(), tail.size());
     EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
     EXPECT_TRUE(fs::is_directory(JUnitPath(*suite)));
+}
+
+// The failure of the JUnit file that ZK_JUNIT_REPORT asked for is kept for the application
+// to ask after; the next report that writes the file, or asks for none, clears it.
+TEST_F(JUnitFile, FailureOfTheFileFromTheReportIsKeptUntilTheNextReport)
+{
+    auto suite = m_Site.Make();
+    AddRecord(*suite, "T", true).Close();
+    EXPECT_EQ(suite->JUnitFileError(), nullptr);
+    const fs::path missing = fs::path(suite->GetLogDirectoryName()) / "no such folder" / "r.xml";
+    {
+        EnvGuard junit("ZK_JUNIT_REPORT", missing.string());
+        EXPECT_TRUE(suite->CreateReportFile());
+        ASSERT_NE(suite->JUnitFileError(), nullptr);
+        EXPECT_STRNE(suite->JUnitFileError(), "");
+        EXPECT_FALSE(fs::exists(missing.parent_path()));
+        EXPECT_TRUE(fs::exists(suitetest::ReportPath(*suite)));
+    }
+    {
+        EnvGuard junit("ZK_JUNIT_REPORT", std::string("1"));
+        EXPECT_TRUE(suite->CreateReportFile());
+        EXPECT_EQ(suite->JUnitFileError(), nullptr);
+        EXPECT_TRUE(fs::exists(JUnitPath(*suite)));
+    }
+    {
+        EnvGuard junit("ZK_JUNIT_REPORT", missing.string());
+        EXPECT_TRUE(suite->CreateReportFile());
+        EXPECT_NE(suite->JUnitFileError(), nullptr);
+    }
+    EXPECT_TRUE(suite->CreateReportFile()); // the variable unset: no file asked for
+    EXPECT_EQ(suite->JUnitFileError(), nullptr);
 }
 
 // Where CI collects it: a folder receives <log file name>.xml, any other path is the file;
