@@ -1,6 +1,6 @@
 """Reads a JUnit file as publish-unit-test-result-action does, with Debian's junitparser on
-lxml, and compares counts, per-case results, names, times and properties with the
-expectations.
+lxml, and compares counts, per-case results, names, times and properties (the suite's, and
+a case's user abort) with the expectations.
 
     /usr/bin/python3 check_junitparser.py FILE.xml EXPECTED.json VALUES.json
 """
@@ -23,7 +23,14 @@ def result_of(case):
 
 
 def seconds(value):
-    return int(value) if float(value).is_integer() else float(value)
+    """Whole seconds as an int, else the time to the millisecond."""
+    return int(value) if float(value).is_integer() else round(float(value), 3)
+
+
+def aborted_by_user(case):
+    """The case's user-abort property, which junitparser leaves to the element."""
+    found = case._elem.findall("properties/property[@name='aborted-by-user']")
+    return [p.get("value") for p in found]
 
 
 def main():
@@ -37,7 +44,7 @@ def main():
 
     xml = JUnitXml.fromfile(xml_path)
     root = {"name": xml.name, "tests": xml.tests, "failures": xml.failures,
-            "errors": xml.errors, "time": seconds(xml.time)}
+            "errors": xml.errors, "skipped": xml.skipped, "time": seconds(xml.time)}
     if not expectations.matches(root, expected["testsuites"]):
         differences.append(f"testsuites: {root} != {expected['testsuites']}")
 
@@ -60,6 +67,8 @@ def main():
     for case in suite:
         entry = {"classname": case.classname, "name": case.name, "time": seconds(case.time)}
         entry.update(result_of(case))
+        if aborted_by_user(case):
+            entry["aborted_by_user"] = aborted_by_user(case)
         cases.append(entry)
     if len(cases) != len(expected["cases"]):
         differences.append(f"{len(cases)} cases, expected {len(expected['cases'])}")
@@ -70,10 +79,12 @@ def main():
     # The suite's counts agree with its cases.
     counted = {"tests": len(cases),
                "failures": sum(c["result"] == "failure" for c in cases),
-               "errors": sum(c["result"] == "error" for c in cases)}
-    declared = {k: attributes[k] for k in counted}
-    if counted != declared:
-        differences.append(f"counts of the cases {counted} != the suite's {declared}")
+               "errors": sum(c["result"] == "error" for c in cases),
+               "skipped": sum(c["result"] == "skipped" for c in cases)}
+    for owner, values in (("suite", attributes), ("root", root)):
+        declared = {k: values[k] for k in counted}
+        if counted != declared:
+            differences.append(f"counts of the cases {counted} != the {owner}'s {declared}")
     return expectations.report(differences)
 
 

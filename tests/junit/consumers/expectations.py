@@ -26,12 +26,12 @@ def load(expected_path, values_path):
 
 
 def matches(got, want):
-    """Equal dictionaries, but that a wanted null time matches any whole number of seconds."""
+    """Equal dictionaries, but that a wanted null time matches any time of zero or more."""
     if set(got) != set(want):
         return False
     for key, value in want.items():
         if value is None and key == "time":
-            if not (isinstance(got[key], int) and got[key] >= 0):
+            if not (isinstance(got[key], (int, float)) and got[key] >= 0):
                 return False
         elif got[key] != value:
             return False

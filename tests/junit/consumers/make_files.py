@@ -1,6 +1,7 @@
-"""Runs the hostile suite and the sample application, each with a Documents folder of its
-own, and keeps the JUnit file each leaves as WORK/NAME.xml, with the run's own values
-(workstation, operator, operating system, log name, timestamp) in WORK/NAME.values.json.
+"""Runs the hostile suite, the verdict suite and the sample application, each with a
+Documents folder of its own, and keeps the JUnit file each leaves as WORK/NAME.xml and its
+HTML report as WORK/NAME.html, with the run's own values (workstation, operator, operating
+system, log name, timestamp) in WORK/NAME.values.json.
 The values come from the summary rows of the HTML report of the same run, so the checks
 compare everything else against fixed expectations.
 
@@ -48,6 +49,7 @@ def run(work, name, program):
         "TIMESTAMP": "%sT%s:%s:%s" % stamp.groups(),
     }
     shutil.copyfile(junit_path, os.path.join(work, name + ".xml"))
+    shutil.copyfile(report_path, os.path.join(work, name + ".html"))
     with open(os.path.join(work, name + ".values.json"), "w", encoding="utf-8") as f:
         json.dump(values, f, indent=1)
     shutil.rmtree(home)
