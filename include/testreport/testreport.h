@@ -53,6 +53,8 @@ extern "C"
 #define TR_ETEMPDIR (-5)   /* the run's temporary directory cannot be created */
 #define TR_ECONVERT (-6)   /* a text cannot be converted (to the file-system code page) */
 #define TR_ERANGE (-7)     /* no record at that index */
+#define TR_EBUSY (-8)      /* tr_recover_report: the run is still alive */
+#define TR_ENOENT (-9)     /* tr_recover_report: the folder holds no run */
 #define TR_EINTERNAL (-99) /* any other failure inside the library */
 
 /* Status of a message and of a test: zero or one bit each; combinations are allowed. */
@@ -87,8 +89,10 @@ extern "C"
     TESTREPORT_API int tr_stem_directory(char* buf, size_t cap, size_t* len) TR_NOEXCEPT;
     /* Rebuilds the report of a run whose application died before its report was complete
      * (log_directory is that run's log directory) and writes the report's path to buf. A
-     * finished report is left alone and its path given. TR_EIO when the folder holds no
-     * run, the run is still alive or the report cannot be written. */
+     * finished report is left alone and its path given. TR_ENOENT when the folder holds no
+     * run (it does not exist, is no log directory, or its temporary directory holds no run),
+     * TR_EBUSY when the run is still alive (its application holds the run's lock), TR_EIO
+     * when another recovery of the run is at work or the report cannot be written. */
     TESTREPORT_API int tr_recover_report(char* buf, size_t cap, size_t* len,
                                          const char* log_directory) TR_NOEXCEPT;
     /* Forgets the stem directory. Call when no suite is used any more. */
