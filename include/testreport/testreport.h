@@ -152,6 +152,8 @@ extern "C"
     TESTREPORT_API int tr_suite_test_count(int* out, const tr_suite* suite) TR_NOEXCEPT;
     TESTREPORT_API int tr_suite_passed_test_count(int* out, const tr_suite* suite) TR_NOEXCEPT;
     TESTREPORT_API int tr_suite_failed_test_count(int* out, const tr_suite* suite) TR_NOEXCEPT;
+    /* Actual tests marked skipped (tr_test_skip); tr_suite_passed_test_count leaves them out. */
+    TESTREPORT_API int tr_suite_skipped_test_count(int* out, const tr_suite* suite) TR_NOEXCEPT;
     TESTREPORT_API int tr_suite_passed(int* out, const tr_suite* suite) TR_NOEXCEPT;
     /* Message totals over all records; every pointer is required. */
     TESTREPORT_API int tr_suite_log_stats(uint32_t* aborts, uint32_t* failures, uint32_t* warnings,
@@ -178,6 +180,11 @@ extern "C"
     TESTREPORT_API int tr_suite_create_junit_file_at(char* buf, size_t cap, size_t* len,
                                                      const tr_suite* suite,
                                                      const char* path) TR_NOEXCEPT;
+    /* Why the JUnit file that the environment variable ZK_JUNIT_REPORT asked for could not be
+     * written by the last tr_suite_create_report; the empty text when it was written or not
+     * asked for. */
+    TESTREPORT_API int tr_suite_junit_error(char* buf, size_t cap, size_t* len,
+                                            const tr_suite* suite) TR_NOEXCEPT;
     /* Removes the temporary directory with the fragments; a failed removal is not reported.
      * Call only after tr_suite_create_report succeeded. */
     TESTREPORT_API int tr_suite_delete_temp_files(tr_suite* suite) TR_NOEXCEPT;
@@ -245,9 +252,42 @@ extern "C"
     TESTREPORT_API int tr_test_set_start_time(tr_suite* suite, int index,
                                               int64_t ticks) TR_NOEXCEPT;
     TESTREPORT_API int tr_test_set_stop_time(tr_suite* suite, int index, int64_t ticks) TR_NOEXCEPT;
+    /* The stored start and stop times in ticks (whole seconds); 0 while unset. */
+    TESTREPORT_API int tr_test_start_time(int64_t* out, const tr_suite* suite,
+                                          int index) TR_NOEXCEPT;
+    TESTREPORT_API int tr_test_stop_time(int64_t* out, const tr_suite* suite,
+                                         int index) TR_NOEXCEPT;
     /* Seconds from start to stop. */
     TESTREPORT_API int tr_test_duration(uint32_t* out, const tr_suite* suite,
                                         int index) TR_NOEXCEPT;
+    /* The test's duration in microseconds, which the JUnit file gives to the millisecond. Set
+     * here, it is used as given (a negative one counts as zero); unset, it is measured with a
+     * monotonic clock from the tr_test_set_start_time call to the tr_test_set_stop_time call
+     * (the whole seconds between the two times when they name other moments than the calls').
+     * tr_test_reset unsets it. */
+    TESTREPORT_API int tr_test_set_elapsed_us(tr_suite* suite, int index,
+                                              int64_t microseconds) TR_NOEXCEPT;
+    /* The duration as tr_test_set_elapsed_us describes it; 0 while a time is unset. */
+    TESTREPORT_API int tr_test_elapsed_us(int64_t* out, const tr_suite* suite,
+                                          int index) TR_NOEXCEPT;
+
+    /* Records: skip and JUnit identity */
+
+    /* Marks the record skipped: the test was not run, for `reason` (UTF-8; null: none given).
+     * A skipped actual test whose status passes shows the "Skipped" badge and counts neither
+     * as passed nor as failed; a failing status still makes it a failure. tr_test_reset
+     * leaves the mark. */
+    TESTREPORT_API int tr_test_skip(tr_suite* suite, int index, const char* reason) TR_NOEXCEPT;
+    TESTREPORT_API int tr_test_is_skipped(int* out, const tr_suite* suite, int index) TR_NOEXCEPT;
+    /* The reason given to tr_test_skip; the empty text when none was given. */
+    TESTREPORT_API int tr_test_skip_reason(char* buf, size_t cap, size_t* len,
+                                           const tr_suite* suite, int index) TR_NOEXCEPT;
+    /* How the JUnit file names this case (UTF-8): its classname and name attributes. A null
+     * text keeps that part's default: the suite's name as classname, the record's name as
+     * name. */
+    TESTREPORT_API int tr_test_set_junit_identity(tr_suite* suite, int index,
+                                                  const char* class_name,
+                                                  const char* case_name) TR_NOEXCEPT;
 
 #ifdef __cplusplus
 }
