@@ -9,7 +9,9 @@
 // run's temporary files once its report is complete; without it they stay. A run that is
 // still alive is skipped, and so is one whose liveness cannot be told (it has no lock
 // file) unless --force is given. Prints the path of each run's report; the exit statuses
-// are listed in kHelp below.
+// are listed in kHelp below. A named run that is still alive (8) and a named folder that
+// holds no run (3 to 7) each have a status of their own, as tr_recover_report has TR_EBUSY
+// and TR_ENOENT.
 #include <testreport/TestSuiteLog.h>
 
 #include <cstdio>

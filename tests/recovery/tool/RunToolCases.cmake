@@ -1,7 +1,8 @@
 # The recovery tool on folders that are no dead run of its own: a user's folder named
 # "temp", a "temp" that is a link to a shared folder, a run whose fragments are links out of
 # it, each named folder that is not a run (each with its message and status), a journal-off
-# run that is alive, and two recoveries of one run at once. POSIX: the links are symbolic.
+# run that is alive (found by --all, and named), and two recoveries of one run at once.
+# POSIX: the links are symbolic.
 #   cmake -DTOOL=... -DDRIVER=... -DWORK=... -DHERE=... -P RunToolCases.cmake
 file(REMOVE_RECURSE "${WORK}")
 set(home "${WORK}/home")
@@ -143,6 +144,12 @@ if(NOT seen MATCHES "status=0\n" OR NOT seen MATCHES "the run is still alive; sk
    OR NOT seen MATCHES "out=\n")
     message(FATAL_ERROR "the live run was not skipped:\n${seen}")
 endif()
+# Named, the live run gives a status of its own (8), distinct from every folder without a run.
+string(REGEX MATCH "\nrun=([^\n]*)\n" run "${seen}")
+set(run "${CMAKE_MATCH_1}")
+string(REGEX MATCH "\nnamed=.*" named "${seen}")
+expect("the live run named" "${named}"
+    "\nnamed=8\nnamedOut=\nnamedErr=testreport-recover: ${run}: the run is still alive; skipped\n")
 string(REGEX MATCH "before=([^\n]*)\n" before "${seen}")
 string(REGEX MATCH "after=([^\n]*)\n" after "${seen}")
 expect("the live run's files" "${CMAKE_MATCH_1}" "Test.1.html;run.lock")
