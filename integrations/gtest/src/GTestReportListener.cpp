@@ -117,18 +117,27 @@ void GTestReportListener::Fail(const char* reason) noexcept
 {
     m_Inactive = true;
     m_Suite.reset();
+    PrintError("testreport: no report for this run: ", reason);
+}
+
+// One line on stderr: `lead` and the reason, its line ends made spaces.
+void GTestReportListener::PrintError(const char* lead, const char* reason) noexcept
+{
     try
     {
         std::string line = reason ? reason : "unknown error";
         for (char& c : line)
             if (c == '\n' || c == '\r')
                 c = ' ';
-        std::fprintf(stderr, "testreport: no report for this run: %s\n", line.c_str());
+        std::fprintf(stderr, "%s%s\n", lead, line.c_str());
         std::fflush(stderr);
     }
     catch (...)
     {
-        std::fputs("testreport: no report for this run\n", stderr);
+        std::string_view text(lead);
+        if (text.size() >= 2 && text.substr(text.size() - 2) == ": ")
+            text.remove_suffix(2);
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
     }
 }
 
@@ -395,17 +404,42 @@ void GTestReportListener::OnTestIterationEnd(const ::testing::UnitTest& unitTest
                 m_Suite->AddMeta(property.key(), property.value());
             }
             m_Suite->CreateReportFile();
-            // The fragments are the only copy of the messages until the report exists.
-            m_Suite->AttemptDeleteTempFiles();
             std::printf("[ REPORT   ] %s\n", ReportPath(*m_Suite).c_str());
-            if (m_Options.junit)
-            {
-                const CSafeString junit = m_Suite->CreateJUnitFile(m_Options.junitPath.c_str());
-                std::printf("[ JUNIT    ] %s\n", junit.get());
-            }
             std::fflush(stdout);
+            if (const char* error = m_Suite->JUnitFileError())
+                JUnitFailed(error);
+            if (m_Options.junit)
+                WriteJUnitFile();
+            // The fragments are the only copy of the messages until the report and the
+            // JUnit file, which reads them too, exist.
+            m_Suite->AttemptDeleteTempFiles();
             m_Suite.reset();
         });
+}
+
+// The JUnit file is an extra beside the report: a failure to write it costs one line on
+// stderr, and the report stands.
+void GTestReportListener::WriteJUnitFile() noexcept
+{
+    try
+    {
+        const CSafeString junit = m_Suite->CreateJUnitFile(m_Options.junitPath.c_str());
+        std::printf("[ JUNIT    ] %s\n", junit.get());
+        std::fflush(stdout);
+    }
+    catch (const std::exception& error)
+    {
+        JUnitFailed(error.what());
+    }
+    catch (...)
+    {
+        JUnitFailed("unknown error");
+    }
+}
+
+void GTestReportListener::JUnitFailed(const char* reason) noexcept
+{
+    PrintError("testreport: no JUnit file for this run: ", reason);
 }
 
 void GTestReportListener::OnTestProgramEnd(const ::testing::UnitTest&)

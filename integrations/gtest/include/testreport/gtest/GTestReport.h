@@ -58,7 +58,8 @@ void InstallGTestReport(int* argc, char** argv);
 // - a skipped test becomes the section "Suite.Name (skipped)";
 // - program-level properties become metadata items.
 // A failure of the listener itself (no Documents folder, a full disk) prints one line on
-// stderr and ends the report; the tests run on and GoogleTest's result stays as it is.
+// stderr and ends the report; a JUnit file that cannot be written prints one line too. The
+// tests run on and GoogleTest's result stays as it is.
 class GTestReportListener : public ::testing::EmptyTestEventListener
 {
 public:
@@ -105,6 +106,9 @@ private:
     template <typename Action>
     void Guarded(Action action) noexcept;
     void Fail(const char* reason) noexcept;
+    void PrintError(const char* lead, const char* reason) noexcept;
+    void WriteJUnitFile() noexcept;
+    void JUnitFailed(const char* reason) noexcept;
 
     void BeginRecord(Record kind, const std::string& name, bool actualTest);
     void EnsureSection(Record kind, const std::string& name);
