@@ -49,6 +49,18 @@ std::string PartText(const ::testing::TestPartResult& part)
     return std::string(file) + ":" + std::to_string(part.line_number()) + ": " + message;
 }
 
+// Why GoogleTest skipped the test: the message of its first skip, empty when it gave none.
+std::string SkipMessage(const ::testing::TestResult& result)
+{
+    for (int i = 0; i < result.total_part_count(); ++i)
+    {
+        const ::testing::TestPartResult& part = result.GetTestPartResult(i);
+        if (part.skipped())
+            return part.summary();
+    }
+    return std::string();
+}
+
 std::string PropertyText(const ::testing::TestProperty& property)
 {
     return std::string(property.key()) + " = " + property.value();
@@ -354,16 +366,19 @@ void GTestReportListener::OnTestEnd(const ::testing::TestInfo& testInfo)
                 WriteLine(TS_INFO, PropertyText(result.GetTestProperty(i)));
             record.StartTime(FromMilliseconds(result.start_timestamp()));
             record.StopTime(FromMilliseconds(result.start_timestamp() + result.elapsed_time()));
+            record.ElapsedTime(std::chrono::milliseconds(result.elapsed_time()));
+            record.JUnitIdentity(testInfo.test_suite_name(), testInfo.name());
+            // GoogleTest's skipped test (GTEST_SKIP in the body or the fixture's SetUp, no
+            // failure) has the skipped verdict; a failure before or after the skip wins.
             if (result.Skipped())
             {
-                // A skipped test is shown, but it neither passed nor failed.
-                record.TestName((TestDisplayName(testInfo) + " (skipped)").c_str());
-                record.IsActualTest(false);
+                std::string reason = SkipMessage(result);
+                // A test skipped because its suite's SetUpTestSuite skipped has that reason.
+                if (reason.empty() && m_TestSuite)
+                    reason = SkipMessage(m_TestSuite->ad_hoc_test_result());
+                record.Skip(reason.empty() ? nullptr : reason.c_str());
             }
-            else
-            {
-                record.TestStatus(result.Failed() ? TS_FAIL : TS_PASS);
-            }
+            record.TestStatus(result.Failed() ? TS_FAIL : TS_PASS);
             record.Close();
             m_Phase = Phase::Suite;
         });

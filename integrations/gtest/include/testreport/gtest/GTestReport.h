@@ -55,7 +55,11 @@ void InstallGTestReport(int* argc, char** argv);
 //   "Global set-up" / "Global tear-down";
 // - an actual test per test, "Suite.Name" plus its parameter or type, each failure a FAIL
 //   line "file:line: message", SUCCEED() and RecordProperty INFO lines;
-// - a skipped test becomes the section "Suite.Name (skipped)";
+// - a test GoogleTest skipped (GTEST_SKIP in the body or the fixture's SetUp) is an actual
+//   test with the skipped verdict, its reason GoogleTest's skip message; its messages
+//   stay as they are;
+// - each test's record has GoogleTest's elapsed time and, for the JUnit file, GoogleTest's
+//   own identity: the test suite ("Buffer/0", "Hub/Port") and the test ("VoltageInRange/1");
 // - program-level properties become metadata items.
 // A failure of the listener itself (no Documents folder, a full disk) prints one line on
 // stderr and ends the report; a JUnit file that cannot be written prints one line too. The
