@@ -1,5 +1,5 @@
 # cmake -P script: runs the GoogleTest sample as a user would and checks what it leaves.
-#   -DCASE=golden|threadsafe|repeat|shard|list|empty|failure|crash
+#   -DCASE=golden|threadsafe|repeat|shard|list|empty|failure|required|crash
 #   -DSAMPLE=<program> -DEMULATOR=<runner, empty natively> -DWORK_DIR=<scratch folder>
 #   -DSOURCE_DIR=<repository> -DGOLDEN=<expected report>
 #   crash only: -DRECOVER=<testreport-recover> -DRECOVERED_GOLDEN=<expected recovered report>
@@ -23,6 +23,9 @@ unset(ENV{TESTREPORT})
 unset(ENV{TESTREPORT_NAME})
 unset(ENV{TESTREPORT_PATH})
 unset(ENV{TESTREPORT_FOLDER})
+unset(ENV{TESTREPORT_JUNIT})
+unset(ENV{TESTREPORT_REQUIRED})
+unset(ENV{ZK_JUNIT_REPORT})
 unset(ENV{GTEST_TOTAL_SHARDS})
 unset(ENV{GTEST_SHARD_INDEX})
 unset(ENV{ZK_SHOW_EXTENDED_SUMMARY})
@@ -249,6 +252,67 @@ elseif(CASE STREQUAL "failure")
     if(reported LESS 0)
         fail("GoogleTest's own output is incomplete:\n${run_output}")
     endif()
+elseif(CASE STREQUAL "required")
+    # Off by default, the exit code is GoogleTest's whatever happens to the report; asked
+    # for, a missing report or JUnit file makes it 1 and says so in one more line.
+    # Each case: what | TESTREPORT_REQUIRED (- unset) | flags | what cannot be written
+    # (none, report, junit) | exit code | the stderr lines' kinds.
+    set(cases
+        "not asked for|-|-|report|0|report"
+        "the flag|-|--testreport_required|report|1|report,required"
+        "the environment|1|-|report|1|report,required"
+        "the flag wins over the environment|1|--testreport_required=0|report|0|report"
+        "asked for, everything written|-|--testreport_required|none|0|"
+        "asked for, the JUnit file cannot be written|-|--testreport_required|junit|1|junit,required"
+        "not asked for, the JUnit file cannot be written|0|-|junit|0|junit")
+    set(line_report "testreport: no report for this run: [^\n]+")
+    set(line_junit "testreport: no JUnit file for this run: [^\n]+")
+    set(line_required "testreport: the report is required and was not written: exit code 1")
+    file(WRITE "${WORK_DIR}/plain-file" "")
+    set(blocked "${WORK_DIR}/plain-file")
+    if(EMULATOR)
+        execute_process(COMMAND ${EMULATOR} winepath -w "${blocked}" OUTPUT_VARIABLE blocked
+            OUTPUT_STRIP_TRAILING_WHITESPACE)
+    endif()
+    foreach(entry IN LISTS cases)
+        string(REPLACE "|" ";" fields "${entry}")
+        list(GET fields 0 what)
+        list(GET fields 1 environment)
+        list(GET fields 2 flags)
+        list(GET fields 3 broken)
+        list(GET fields 4 expected_result)
+        list(GET fields 5 kinds)
+        set(arguments --testreport "--testreport_folder=${folder}" --gtest_filter=Hub.PowersOn)
+        if(NOT flags STREQUAL "-")
+            list(APPEND arguments "${flags}")
+        endif()
+        if(environment STREQUAL "-")
+            unset(ENV{TESTREPORT_REQUIRED})
+        else()
+            set(ENV{TESTREPORT_REQUIRED} "${environment}")
+        endif()
+        if(broken STREQUAL "report")
+            # A sub-path below a plain file: the log directory cannot be created.
+            list(APPEND arguments "--testreport_path=${blocked}/GoogleTest")
+        elseif(broken STREQUAL "junit")
+            list(APPEND arguments "--testreport_junit=${blocked}/junit.xml")
+        endif()
+        run_sample(${arguments})
+        set(expected "")
+        string(REPLACE "," ";" kinds "${kinds}")
+        foreach(kind IN LISTS kinds)
+            string(APPEND expected "${line_${kind}}\n")
+        endforeach()
+        if(NOT run_result STREQUAL expected_result OR NOT run_errors MATCHES "^${expected}$")
+            fail("${what}: exit code ${run_result} (expected ${expected_result}), stderr:\n"
+                "${run_errors}(expected: ${expected})")
+        endif()
+        string(FIND "${run_output}" "[  PASSED  ] 1 test." complete)
+        if(complete LESS 0)
+            fail("${what}: GoogleTest's own output is incomplete:\n${run_output}")
+        endif()
+    endforeach()
+    unset(ENV{TESTREPORT_REQUIRED})
 elseif(CASE STREQUAL "crash")
     # Every message written before the crash is in the fragments of the temporary folder.
     # A rooted sub-path puts the log directory into the scratch folder on either platform.

@@ -128,6 +128,7 @@ void GTestReportListener::Guarded(Action action) noexcept
 void GTestReportListener::Fail(const char* reason) noexcept
 {
     m_Inactive = true;
+    m_OutputMissing = true;
     m_Suite.reset();
     PrintError("testreport: no report for this run: ", reason);
 }
@@ -454,16 +455,29 @@ void GTestReportListener::WriteJUnitFile() noexcept
 
 void GTestReportListener::JUnitFailed(const char* reason) noexcept
 {
+    m_OutputMissing = true;
     PrintError("testreport: no JUnit file for this run: ", reason);
 }
 
 void GTestReportListener::OnTestProgramEnd(const ::testing::UnitTest&)
 {
-    std::lock_guard<std::mutex> guard(m_Lock);
-    m_Suite.reset();
-    if (m_UsedLibrary)
-        CTestSuiteLog::TestSuiteLogCleanup();
-    m_UsedLibrary = false;
+    bool exitFailed = false;
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        m_Suite.reset();
+        if (m_UsedLibrary)
+            CTestSuiteLog::TestSuiteLogCleanup();
+        m_UsedLibrary = false;
+        exitFailed = m_Options.required && m_OutputMissing;
+    }
+    // A required report that is missing fails the program as GoogleTest fails it for an
+    // XML file it cannot write: it ends here, with GoogleTest's output complete.
+    if (exitFailed)
+    {
+        std::fputs("testreport: the report is required and was not written: exit code 1\n", stderr);
+        std::fflush(stderr);
+        std::exit(EXIT_FAILURE);
+    }
 }
 
 } // namespace testreport
