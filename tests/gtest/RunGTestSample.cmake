@@ -1,8 +1,9 @@
 # cmake -P script: runs the GoogleTest sample as a user would and checks what it leaves.
-#   -DCASE=golden|threadsafe|repeat|shard|list|empty|failure|required|crash
+#   -DCASE=golden|threadsafe|repeat|shard|list|empty|failure|required|skips|crash
 #   -DSAMPLE=<program> -DEMULATOR=<runner, empty natively> -DWORK_DIR=<scratch folder>
 #   -DSOURCE_DIR=<repository> -DGOLDEN=<expected report>
 #   crash only: -DRECOVER=<testreport-recover> -DRECOVERED_GOLDEN=<expected recovered report>
+#   skips only: -DSKIPPING=<the skipping program> -DPYTHON=<python3>
 # The whole report is compared with the golden file after the run's own values (date
 # stamp, DATE, TIME, WORKSTATION, OPERATOR, OPERATING SYSTEM, the recovery time of the
 # item and the RECOVERED row, source paths) are replaced by placeholders; a difference is
@@ -31,10 +32,13 @@ unset(ENV{GTEST_SHARD_INDEX})
 unset(ENV{ZK_SHOW_EXTENDED_SUMMARY})
 set(folder "gtest-${CASE}")
 # Wine links the Documents folder of its prefix to its home, which the emulator keeps in
-# its --wine-root: a case starts without the reports an earlier run of it left there.
+# its --wine-root: a case starts without the reports an earlier run of it left there (in
+# its folder, or one of the folders "<folder>-N" of a case that runs several programs).
 foreach(argument IN LISTS EMULATOR)
     if(argument MATCHES "^--wine-root=(.+)$")
-        file(REMOVE_RECURSE "${CMAKE_MATCH_1}/home/Ombrel Test Suite/ZK Reports/${folder}")
+        set(reports "${CMAKE_MATCH_1}/home/Ombrel Test Suite/ZK Reports")
+        file(GLOB numbered LIST_DIRECTORIES true "${reports}/${folder}-*")
+        file(REMOVE_RECURSE "${reports}/${folder}" ${numbered})
     endif()
 endforeach()
 
@@ -304,8 +308,7 @@ elseif(CASE STREQUAL "required")
             string(APPEND expected "${line_${kind}}\n")
         endforeach()
         if(NOT run_result STREQUAL expected_result OR NOT run_errors MATCHES "^${expected}$")
-            fail("${what}: exit code ${run_result} (expected ${expected_result}), stderr:\n"
-                "${run_errors}(expected: ${expected})")
+            fail("${what}: exit code ${run_result} instead of ${expected_result}, stderr:\n${run_errors}")
         endif()
         string(FIND "${run_output}" "[  PASSED  ] 1 test." complete)
         if(complete LESS 0)
@@ -313,6 +316,35 @@ elseif(CASE STREQUAL "required")
         endif()
     endforeach()
     unset(ENV{TESTREPORT_REQUIRED})
+elseif(CASE STREQUAL "skips")
+    # Per test the verdict, the JUnit identity and time, and the skipped counts of the
+    # report and the JUnit file are GoogleTest's own XML's: for the program that skips in
+    # every way and for the sample.
+    set(index 0)
+    foreach(program "${SKIPPING}" "${SAMPLE}")
+        math(EXPR index "${index} + 1")
+        set(gtest_xml "${WORK_DIR}/gtest-${index}.xml")
+        set(junit_xml "${WORK_DIR}/junit-${index}.xml")
+        set(gtest_argument "${gtest_xml}")
+        set(junit_argument "${junit_xml}")
+        if(EMULATOR)
+            foreach(name gtest junit)
+                execute_process(COMMAND ${EMULATOR} winepath -w "${${name}_xml}"
+                    OUTPUT_VARIABLE ${name}_argument OUTPUT_STRIP_TRAILING_WHITESPACE)
+            endforeach()
+        endif()
+        set(SAMPLE "${program}")
+        run_sample(--testreport "--testreport_folder=${folder}-${index}"
+            "--testreport_junit=${junit_argument}" "--gtest_output=xml:${gtest_argument}")
+        expect_result(1)
+        expect_reports(1)
+        execute_process(COMMAND "${PYTHON}" "${SOURCE_DIR}/tests/gtest/compare_with_gtest_xml.py"
+            "${gtest_xml}" "${run_reports}" "${junit_xml}"
+            RESULT_VARIABLE different OUTPUT_VARIABLE comparison ERROR_VARIABLE errors)
+        if(different)
+            fail("${program}: the report and the JUnit file differ from GoogleTest's XML:\n${comparison}${errors}")
+        endif()
+    endforeach()
 elseif(CASE STREQUAL "crash")
     # Every message written before the crash is in the fragments of the temporary folder.
     # A rooted sub-path puts the log directory into the scratch folder on either platform.
