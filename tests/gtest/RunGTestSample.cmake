@@ -1,9 +1,10 @@
 # cmake -P script: runs the GoogleTest sample as a user would and checks what it leaves.
-#   -DCASE=golden|threadsafe|repeat|shard|list|empty|failure|required|skips|crash
+#   -DCASE=golden|threadsafe|repeat|shard|list|empty|failure|required|skips|ctest|crash
 #   -DSAMPLE=<program> -DEMULATOR=<runner, empty natively> -DWORK_DIR=<scratch folder>
 #   -DSOURCE_DIR=<repository> -DGOLDEN=<expected report>
 #   crash only: -DRECOVER=<testreport-recover> -DRECOVERED_GOLDEN=<expected recovered report>
 #   skips only: -DSKIPPING=<the skipping program> -DPYTHON=<python3>
+#   ctest only (native): -DCTEST=<ctest> -DGENERATOR=<CMake generator>
 # The whole report is compared with the golden file after the run's own values (date
 # stamp, DATE, TIME, WORKSTATION, OPERATOR, OPERATING SYSTEM, the recovery time of the
 # item and the RECOVERED row, source paths) are replaced by placeholders; a difference is
@@ -345,6 +346,62 @@ elseif(CASE STREQUAL "skips")
             fail("${program}: the report and the JUnit file differ from GoogleTest's XML:\n${comparison}${errors}")
         endif()
     endforeach()
+elseif(CASE STREQUAL "ctest")
+    # A project of the user's kind: gtest_discover_tests with TESTREPORT=1, run by ctest with
+    # -j8. Each test is a process of its own, which writes its own report, named by the
+    # filter ctest gives it, holding its one test.
+    file(WRITE "${WORK_DIR}/project/CMakeLists.txt"
+        "cmake_minimum_required(VERSION 3.20)\n"
+        "project(discovered NONE)\n"
+        "enable_testing()\n"
+        "include(GoogleTest)\n"
+        "add_executable(gtest_sample IMPORTED)\n"
+        "set_target_properties(gtest_sample PROPERTIES IMPORTED_LOCATION \"${SAMPLE}\")\n"
+        "gtest_discover_tests(gtest_sample DISCOVERY_MODE PRE_TEST\n"
+        "    PROPERTIES ENVIRONMENT TESTREPORT=1)\n")
+    execute_process(COMMAND "${CMAKE_COMMAND}" -G "${GENERATOR}"
+        -S "${WORK_DIR}/project" -B "${WORK_DIR}/build"
+        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+    if(NOT result EQUAL 0)
+        fail("the project does not configure:\n${output}${errors}")
+    endif()
+    execute_process(COMMAND "${CTEST}" --test-dir "${WORK_DIR}/build" -j8
+        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+    if(NOT output MATCHES "tests passed, [0-9]+ tests failed out of ([0-9]+)")
+        fail("ctest ran no tests:\n${output}${errors}")
+    endif()
+    set(count "${CMAKE_MATCH_1}")
+    if(count LESS 2)
+        fail("ctest ran ${count} tests:\n${output}")
+    endif()
+    set(reports_dir "${WORK_DIR}/home/Documents/Ombrel Test Suite/ZK Reports/GoogleTest")
+    file(GLOB_RECURSE reports LIST_DIRECTORIES false "${reports_dir}/*")
+    list(LENGTH reports found)
+    if(NOT found EQUAL count)
+        string(REPLACE ";" "\n" listing "${reports}")
+        fail("${found} files for ${count} test processes:\n${listing}")
+    endif()
+    set(suites "")
+    foreach(path IN LISTS reports)
+        if(NOT path MATCHES "\\.html$")
+            fail("${path} is not a report")
+        endif()
+        expect_row("${path}" "NUMBER OF TESTS" "1")
+        file(READ "${path}" text)
+        if(NOT text MATCHES "<STRONG>TEST SUITE</STRONG>: gtest_sample \\(([^)<]+)\\)<BR>")
+            fail("${path} does not name its filter in its TEST SUITE row")
+        endif()
+        list(APPEND suites "${CMAKE_MATCH_1}")
+        get_filename_component(name "${path}" NAME)
+        if(NOT name MATCHES "^gtest_sample \\([^)]+\\) - ")
+            fail("the report ${name} does not name its filter")
+        endif()
+    endforeach()
+    list(REMOVE_DUPLICATES suites)
+    list(LENGTH suites distinct)
+    if(NOT distinct EQUAL count)
+        fail("${distinct} filters for ${count} reports: ${suites}")
+    endif()
 elseif(CASE STREQUAL "crash")
     # Every message written before the crash is in the fragments of the temporary folder.
     # A rooted sub-path puts the log directory into the scratch folder on either platform.
