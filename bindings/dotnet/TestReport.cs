@@ -43,6 +43,11 @@ namespace TestReport
     {
         public const int EInval = -1, ENoMem = -2, EIo = -3, EDocuments = -4, ETempDir = -5,
                          EConvert = -6, ERange = -7, EInternal = -99;
+        /// <summary>Library.RecoverReport: the run is still alive (its application holds the
+        /// run's lock).</summary>
+        public const int EBusy = -8;
+        /// <summary>Library.RecoverReport: the folder holds no run.</summary>
+        public const int ENoEnt = -9;
 
         public TestReportException(int code, string text) : base(text + " (code " + code + ")")
         {
@@ -157,11 +162,15 @@ namespace TestReport
         [DllImport(Library, CallingConvention = Cdecl)]
         internal static extern int tr_suite_failed_test_count(out int count, SuiteHandle suite);
         [DllImport(Library, CallingConvention = Cdecl)]
+        internal static extern int tr_suite_skipped_test_count(out int count, SuiteHandle suite);
+        [DllImport(Library, CallingConvention = Cdecl)]
         internal static extern int tr_suite_passed(out int passed, SuiteHandle suite);
         [DllImport(Library, CallingConvention = Cdecl)]
         internal static extern int tr_suite_create_report(SuiteHandle suite);
         [DllImport(Library, CallingConvention = Cdecl)]
         internal static extern int tr_suite_create_junit_file(byte[] buf, UIntPtr cap, out UIntPtr len, SuiteHandle suite);
+        [DllImport(Library, CallingConvention = Cdecl)]
+        internal static extern int tr_suite_junit_error(byte[] buf, UIntPtr cap, out UIntPtr len, SuiteHandle suite);
         [DllImport(Library, CallingConvention = Cdecl)]
         internal static extern int tr_suite_delete_temp_files(SuiteHandle suite);
 
@@ -196,7 +205,23 @@ namespace TestReport
         [DllImport(Library, CallingConvention = Cdecl)]
         internal static extern int tr_test_set_stop_time(SuiteHandle suite, int index, long ticks);
         [DllImport(Library, CallingConvention = Cdecl)]
+        internal static extern int tr_test_start_time(out long ticks, SuiteHandle suite, int index);
+        [DllImport(Library, CallingConvention = Cdecl)]
+        internal static extern int tr_test_stop_time(out long ticks, SuiteHandle suite, int index);
+        [DllImport(Library, CallingConvention = Cdecl)]
         internal static extern int tr_test_duration(out uint seconds, SuiteHandle suite, int index);
+        [DllImport(Library, CallingConvention = Cdecl)]
+        internal static extern int tr_test_set_elapsed_us(SuiteHandle suite, int index, long microseconds);
+        [DllImport(Library, CallingConvention = Cdecl)]
+        internal static extern int tr_test_elapsed_us(out long microseconds, SuiteHandle suite, int index);
+        [DllImport(Library, CallingConvention = Cdecl)]
+        internal static extern int tr_test_skip(SuiteHandle suite, int index, byte[] reason);
+        [DllImport(Library, CallingConvention = Cdecl)]
+        internal static extern int tr_test_is_skipped(out int skipped, SuiteHandle suite, int index);
+        [DllImport(Library, CallingConvention = Cdecl)]
+        internal static extern int tr_test_skip_reason(byte[] buf, UIntPtr cap, out UIntPtr len, SuiteHandle suite, int index);
+        [DllImport(Library, CallingConvention = Cdecl)]
+        internal static extern int tr_test_set_junit_identity(SuiteHandle suite, int index, byte[] className, byte[] caseName);
     }
 
     /// <summary>UTF-8 in and out, and the check of every result.</summary>
@@ -285,7 +310,9 @@ namespace TestReport
         public static void Cleanup() { Interop.Check(NativeMethods.tr_cleanup()); }
 
         /// <summary>Rebuilds the report of a run that died before its report was complete
-        /// and returns the report's path; a finished report is left alone.</summary>
+        /// and returns the report's path; a finished report is left alone. Throws with code
+        /// EBusy when the run is still alive, ENoEnt when the folder holds no run, EIo when
+        /// the report cannot be written.</summary>
         public static string RecoverReport(string logDirectory)
         {
             byte[] directory = Interop.Utf8(logDirectory);
@@ -341,9 +368,50 @@ namespace TestReport
         public void StartTime(long ticks) { Interop.Check(NativeMethods.tr_test_set_start_time(m_Suite, Index, ticks)); }
         public void StopTime(long ticks) { Interop.Check(NativeMethods.tr_test_set_stop_time(m_Suite, Index, ticks)); }
 
+        /// <summary>The stored start time in ticks (whole seconds); 0 while unset.</summary>
+        public long StartTime() { long value; Interop.Check(NativeMethods.tr_test_start_time(out value, m_Suite, Index)); return value; }
+        /// <summary>The stored stop time in ticks (whole seconds); 0 while unset.</summary>
+        public long StopTime() { long value; Interop.Check(NativeMethods.tr_test_stop_time(out value, m_Suite, Index)); return value; }
+
         public uint Duration
         {
             get { uint value; Interop.Check(NativeMethods.tr_test_duration(out value, m_Suite, Index)); return value; }
+        }
+
+        /// <summary>The test's duration to the microsecond (the JUnit file's time). Set, it is
+        /// used as given (a negative one counts as zero); unset, it is measured with a monotonic
+        /// clock from the StartTime call to the StopTime call, zero while either is unset.</summary>
+        public TimeSpan Elapsed
+        {
+            get { long value; Interop.Check(NativeMethods.tr_test_elapsed_us(out value, m_Suite, Index)); return TimeSpan.FromTicks(value * 10); }
+            set { Interop.Check(NativeMethods.tr_test_set_elapsed_us(m_Suite, Index, value.Ticks / 10)); }
+        }
+
+        /// <summary>Marks the record skipped: the test was not run, for the reason (null: none
+        /// given). A skipped actual test whose status passes shows the "Skipped" badge and is
+        /// neither passed nor failed; a failing status still makes it a failure.</summary>
+        public void Skip(string reason = null) { Interop.Check(NativeMethods.tr_test_skip(m_Suite, Index, Interop.Utf8(reason))); }
+
+        public bool IsSkipped
+        {
+            get { int value; Interop.Check(NativeMethods.tr_test_is_skipped(out value, m_Suite, Index)); return value != 0; }
+        }
+
+        /// <summary>The reason given to Skip; null when none (or an empty one) was given.</summary>
+        public string SkipReason
+        {
+            get
+            {
+                string reason = Interop.ReadText(delegate(byte[] b, UIntPtr c, out UIntPtr l) { return NativeMethods.tr_test_skip_reason(b, c, out l, m_Suite, Index); });
+                return reason.Length == 0 ? null : reason;
+            }
+        }
+
+        /// <summary>How the JUnit file names this case (classname and name); null keeps that
+        /// part's default: the suite's name as classname, the record's name as name.</summary>
+        public void SetJUnitIdentity(string className, string caseName)
+        {
+            Interop.Check(NativeMethods.tr_test_set_junit_identity(m_Suite, Index, Interop.Utf8(className), Interop.Utf8(caseName)));
         }
     }
 
@@ -429,6 +497,12 @@ namespace TestReport
             get { int value; Interop.Check(NativeMethods.tr_suite_failed_test_count(out value, m_Handle)); return value; }
         }
 
+        /// <summary>Actual tests skipped (counted neither as passed nor as failed).</summary>
+        public int SkippedTestCount
+        {
+            get { int value; Interop.Check(NativeMethods.tr_suite_skipped_test_count(out value, m_Handle)); return value; }
+        }
+
         public bool Passed
         {
             get { int value; Interop.Check(NativeMethods.tr_suite_passed(out value, m_Handle)); return value != 0; }
@@ -447,6 +521,17 @@ namespace TestReport
         {
             byte[] target = Interop.Utf8(path);
             return Interop.ReadText(delegate(byte[] b, UIntPtr c, out UIntPtr l) { return NativeMethods.tr_suite_create_junit_file_at(b, c, out l, m_Handle, target); });
+        }
+
+        /// <summary>Why the JUnit file that ZK_JUNIT_REPORT asked for could not be written by the
+        /// last CreateReport; null when it was written or not asked for.</summary>
+        public string JUnitError
+        {
+            get
+            {
+                string error = Interop.ReadText(delegate(byte[] b, UIntPtr c, out UIntPtr l) { return NativeMethods.tr_suite_junit_error(b, c, out l, m_Handle); });
+                return error.Length == 0 ? null : error;
+            }
         }
 
         public void DeleteTempFiles() { Interop.Check(NativeMethods.tr_suite_delete_temp_files(m_Handle)); }

@@ -53,6 +53,8 @@ extern "C"
 #define TR_ETEMPDIR (-5)   /* the run's temporary directory cannot be created */
 #define TR_ECONVERT (-6)   /* a text cannot be converted (to the file-system code page) */
 #define TR_ERANGE (-7)     /* no record at that index */
+#define TR_EBUSY (-8)      /* tr_recover_report: the run is still alive */
+#define TR_ENOENT (-9)     /* tr_recover_report: the folder holds no run */
 #define TR_EINTERNAL (-99) /* any other failure inside the library */
 
 /* Status of a message and of a test: zero or one bit each; combinations are allowed. */
@@ -87,8 +89,10 @@ extern "C"
     TESTREPORT_API int tr_stem_directory(char* buf, size_t cap, size_t* len) TR_NOEXCEPT;
     /* Rebuilds the report of a run whose application died before its report was complete
      * (log_directory is that run's log directory) and writes the report's path to buf. A
-     * finished report is left alone and its path given. TR_EIO when the folder holds no
-     * run, the run is still alive or the report cannot be written. */
+     * finished report is left alone and its path given. TR_ENOENT when the folder holds no
+     * run (it does not exist, is no log directory, or its temporary directory holds no run),
+     * TR_EBUSY when the run is still alive (its application holds the run's lock), TR_EIO
+     * when another recovery of the run is at work or the report cannot be written. */
     TESTREPORT_API int tr_recover_report(char* buf, size_t cap, size_t* len,
                                          const char* log_directory) TR_NOEXCEPT;
     /* Forgets the stem directory. Call when no suite is used any more. */
@@ -148,6 +152,8 @@ extern "C"
     TESTREPORT_API int tr_suite_test_count(int* out, const tr_suite* suite) TR_NOEXCEPT;
     TESTREPORT_API int tr_suite_passed_test_count(int* out, const tr_suite* suite) TR_NOEXCEPT;
     TESTREPORT_API int tr_suite_failed_test_count(int* out, const tr_suite* suite) TR_NOEXCEPT;
+    /* Actual tests marked skipped (tr_test_skip); tr_suite_passed_test_count leaves them out. */
+    TESTREPORT_API int tr_suite_skipped_test_count(int* out, const tr_suite* suite) TR_NOEXCEPT;
     TESTREPORT_API int tr_suite_passed(int* out, const tr_suite* suite) TR_NOEXCEPT;
     /* Message totals over all records; every pointer is required. */
     TESTREPORT_API int tr_suite_log_stats(uint32_t* aborts, uint32_t* failures, uint32_t* warnings,
@@ -174,6 +180,11 @@ extern "C"
     TESTREPORT_API int tr_suite_create_junit_file_at(char* buf, size_t cap, size_t* len,
                                                      const tr_suite* suite,
                                                      const char* path) TR_NOEXCEPT;
+    /* Why the JUnit file that the environment variable ZK_JUNIT_REPORT asked for could not be
+     * written by the last tr_suite_create_report; the empty text when it was written or not
+     * asked for. */
+    TESTREPORT_API int tr_suite_junit_error(char* buf, size_t cap, size_t* len,
+                                            const tr_suite* suite) TR_NOEXCEPT;
     /* Removes the temporary directory with the fragments; a failed removal is not reported.
      * Call only after tr_suite_create_report succeeded. */
     TESTREPORT_API int tr_suite_delete_temp_files(tr_suite* suite) TR_NOEXCEPT;
@@ -241,9 +252,42 @@ extern "C"
     TESTREPORT_API int tr_test_set_start_time(tr_suite* suite, int index,
                                               int64_t ticks) TR_NOEXCEPT;
     TESTREPORT_API int tr_test_set_stop_time(tr_suite* suite, int index, int64_t ticks) TR_NOEXCEPT;
+    /* The stored start and stop times in ticks (whole seconds); 0 while unset. */
+    TESTREPORT_API int tr_test_start_time(int64_t* out, const tr_suite* suite,
+                                          int index) TR_NOEXCEPT;
+    TESTREPORT_API int tr_test_stop_time(int64_t* out, const tr_suite* suite,
+                                         int index) TR_NOEXCEPT;
     /* Seconds from start to stop. */
     TESTREPORT_API int tr_test_duration(uint32_t* out, const tr_suite* suite,
                                         int index) TR_NOEXCEPT;
+    /* The test's duration in microseconds, which the JUnit file gives to the millisecond. Set
+     * here, it is used as given (a negative one counts as zero); unset, it is measured with a
+     * monotonic clock from the tr_test_set_start_time call to the tr_test_set_stop_time call
+     * (the whole seconds between the two times when they name other moments than the calls').
+     * tr_test_reset unsets it. */
+    TESTREPORT_API int tr_test_set_elapsed_us(tr_suite* suite, int index,
+                                              int64_t microseconds) TR_NOEXCEPT;
+    /* The duration as tr_test_set_elapsed_us describes it; 0 while a time is unset. */
+    TESTREPORT_API int tr_test_elapsed_us(int64_t* out, const tr_suite* suite,
+                                          int index) TR_NOEXCEPT;
+
+    /* Records: skip and JUnit identity */
+
+    /* Marks the record skipped: the test was not run, for `reason` (UTF-8; null: none given).
+     * A skipped actual test whose status passes shows the "Skipped" badge and counts neither
+     * as passed nor as failed; a failing status still makes it a failure. tr_test_reset
+     * leaves the mark. */
+    TESTREPORT_API int tr_test_skip(tr_suite* suite, int index, const char* reason) TR_NOEXCEPT;
+    TESTREPORT_API int tr_test_is_skipped(int* out, const tr_suite* suite, int index) TR_NOEXCEPT;
+    /* The reason given to tr_test_skip; the empty text when none was given. */
+    TESTREPORT_API int tr_test_skip_reason(char* buf, size_t cap, size_t* len,
+                                           const tr_suite* suite, int index) TR_NOEXCEPT;
+    /* How the JUnit file names this case (UTF-8): its classname and name attributes. A null
+     * text keeps that part's default: the suite's name as classname, the record's name as
+     * name. */
+    TESTREPORT_API int tr_test_set_junit_identity(tr_suite* suite, int index,
+                                                  const char* class_name,
+                                                  const char* case_name) TR_NOEXCEPT;
 
 #ifdef __cplusplus
 }

@@ -88,6 +88,10 @@ extern "C" const char* tr_error_str(int code) noexcept
         return "text conversion failed";
     case TR_ERANGE:
         return "no such test";
+    case TR_EBUSY:
+        return "the run is still alive";
+    case TR_ENOENT:
+        return "no run here";
     case TR_EINTERNAL:
         return "internal error";
     default:

@@ -58,25 +58,49 @@ extern "C" int tr_cleanup(void) noexcept
     return capi::Guard(__func__, [] { CTestSuiteLog::TestSuiteLogCleanup(); });
 }
 
+namespace
+{
+
+// The code of a recovery that failed: TR_ENOENT for a folder that holds no run, TR_EBUSY
+// for a run whose application lives, else TR_EIO. Asked after the failure, as the tool
+// asks before it recovers.
+int RecoveryFailureCode(const char* directory) noexcept
+{
+    try
+    {
+        if (CTestSuiteLog::KindOfRunFolder(directory) != CTestSuiteLog::RunFolder::Run)
+            return TR_ENOENT;
+        if (CTestSuiteLog::IsRunAlive(directory))
+            return TR_EBUSY;
+    }
+    catch (...)
+    {
+    }
+    return TR_EIO;
+}
+
+void RecoverInto(char* buf, size_t cap, size_t* len, const char* log_directory)
+{
+    capi::RequireOutBuffer(buf, cap, len);
+    const capi::NarrowPath directory(capi::Require(log_directory, "log_directory"));
+    std::string report;
+    try
+    {
+        report = CTestSuiteLog::RecoverReport(directory.c_str());
+    }
+    catch (const CZKRunTimeException& error)
+    {
+        // Not the temporary directory's failure: the recovery's, with its own text.
+        throw capi::CapiError(RecoveryFailureCode(directory.c_str()),
+                              capi::Utf8Message(error.what()), false);
+    }
+    capi::CopyOut(buf, cap, len, capi::Utf8FromNarrowPath(report.c_str()));
+}
+
+} // namespace
+
 extern "C" int tr_recover_report(char* buf, size_t cap, size_t* len,
                                  const char* log_directory) noexcept
 {
-    return capi::Guard(
-        __func__,
-        [&]
-        {
-            capi::RequireOutBuffer(buf, cap, len);
-            const capi::NarrowPath directory(capi::Require(log_directory, "log_directory"));
-            std::string report;
-            try
-            {
-                report = CTestSuiteLog::RecoverReport(directory.c_str());
-            }
-            catch (const CZKRunTimeException& error)
-            {
-                // Not the temporary directory's failure: the recovery's, with its own text.
-                throw capi::CapiError(TR_EIO, capi::Utf8Message(error.what()), false);
-            }
-            capi::CopyOut(buf, cap, len, capi::Utf8FromNarrowPath(report.c_str()));
-        });
+    return capi::Guard(__func__, [&] { RecoverInto(buf, cap, len, log_directory); });
 }

@@ -257,6 +257,12 @@ extern "C" int tr_suite_failed_test_count(int* out, const tr_suite* suite) noexc
                     [](const CTestSuiteLog& log) { return log.FailedTestCount(); });
 }
 
+extern "C" int tr_suite_skipped_test_count(int* out, const tr_suite* suite) noexcept
+{
+    return SetCount(__func__, out, suite,
+                    [](const CTestSuiteLog& log) { return log.SkippedTestCount(); });
+}
+
 extern "C" int tr_suite_passed(int* out, const tr_suite* suite) noexcept
 {
     return SetFlag(__func__, out, suite,
@@ -341,6 +347,19 @@ extern "C" int tr_suite_create_junit_file_at(char* buf, size_t cap, size_t* len,
                      const NarrowPath target(path ? path : "");
                      const CSafeString written = log.CreateJUnitFile(target.c_str());
                      CopyOut(buf, cap, len, capi::Utf8FromNarrowPath(written.get()));
+                 });
+}
+
+extern "C" int tr_suite_junit_error(char* buf, size_t cap, size_t* len,
+                                    const tr_suite* suite) noexcept
+{
+    // The reason quotes the file's path in the file-system code page.
+    return Guard(__func__,
+                 [&]
+                 {
+                     const CTestSuiteLog& log = Suite(suite);
+                     const char* error = log.JUnitFileError();
+                     CopyOut(buf, cap, len, error ? capi::Utf8Message(error) : std::string());
                  });
 }
 

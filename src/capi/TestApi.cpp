@@ -4,6 +4,7 @@
 #include "capi/SuiteHandle.h"
 #include "capi/TextArgs.h"
 
+#include <chrono>
 #include <string>
 
 namespace capi = testreport::capi;
@@ -74,6 +75,17 @@ int ReadCounter(const char* function, uint32_t* out, const tr_suite* suite, int 
                  {
                      const CTestLog& record = Record(suite, index);
                      *Require(out, "out") = read(record);
+                 });
+}
+
+template <class Access>
+int ReadTicks(const char* function, int64_t* out, const tr_suite* suite, int index, Access read)
+{
+    return Guard(function,
+                 [&]
+                 {
+                     const CTestLog& record = Record(suite, index);
+                     *Require(out, "out") = read(record).time_since_epoch().count();
                  });
 }
 
@@ -278,4 +290,60 @@ extern "C" int tr_test_duration(uint32_t* out, const tr_suite* suite, int index)
 {
     return ReadCounter(__func__, out, suite, index,
                        [](const CTestLog& record) { return record.GetTestDuration(); });
+}
+
+extern "C" int tr_test_start_time(int64_t* out, const tr_suite* suite, int index) noexcept
+{
+    return ReadTicks(__func__, out, suite, index,
+                     [](const CTestLog& record) { return record.StartTime(); });
+}
+
+extern "C" int tr_test_stop_time(int64_t* out, const tr_suite* suite, int index) noexcept
+{
+    return ReadTicks(__func__, out, suite, index,
+                     [](const CTestLog& record) { return record.StopTime(); });
+}
+
+extern "C" int tr_test_set_elapsed_us(tr_suite* suite, int index, int64_t microseconds) noexcept
+{
+    return Act(__func__, suite, index,
+               [&](CTestLog& record)
+               { record.ElapsedTime(std::chrono::microseconds(microseconds)); });
+}
+
+extern "C" int tr_test_elapsed_us(int64_t* out, const tr_suite* suite, int index) noexcept
+{
+    return Guard(__func__,
+                 [&]
+                 {
+                     const CTestLog& record = Record(suite, index);
+                     *Require(out, "out") = record.ElapsedTime().count();
+                 });
+}
+
+// Skip and JUnit identity
+
+extern "C" int tr_test_skip(tr_suite* suite, int index, const char* reason) noexcept
+{
+    // The reason is report text, UTF-8 like the name.
+    return Act(__func__, suite, index, [&](CTestLog& record) { record.Skip(reason); });
+}
+
+extern "C" int tr_test_is_skipped(int* out, const tr_suite* suite, int index) noexcept
+{
+    return ReadFlag(__func__, out, suite, index,
+                    [](const CTestLog& record) { return record.IsSkipped(); });
+}
+
+extern "C" int tr_test_skip_reason(char* buf, size_t cap, size_t* len, const tr_suite* suite,
+                                   int index) noexcept
+{
+    return Guard(__func__, [&] { CopyOut(buf, cap, len, Record(suite, index).SkipReason()); });
+}
+
+extern "C" int tr_test_set_junit_identity(tr_suite* suite, int index, const char* class_name,
+                                          const char* case_name) noexcept
+{
+    return Act(__func__, suite, index,
+               [&](CTestLog& record) { record.JUnitIdentity(class_name, case_name); });
 }

@@ -1,7 +1,8 @@
 // Records a suite through the C# binding: non-ASCII and markup text reach the report
 // exactly, a failure arrives as TestReportException with the library's code and text, and
-// the report is where the C interface says; the binding's Status holds the values of the C
-// header (its path is the one argument). Prints one summary line for ctest.
+// the report is where the C interface says; skip marks, times and the JUnit identity pass
+// through; the binding's Status and result codes hold the values of the C header (its path
+// is the one argument). Prints one summary line for ctest.
 using System;
 using System.Collections.Generic;
 using System.IO;
@@ -65,10 +66,115 @@ internal static class DotnetCheck
         }
     }
 
+    // The result codes are written again in the binding: each #define TR_E line of the
+    // header has its TestReportException constant of the same value.
+    private static void CheckCodeValues(string header)
+    {
+        Dictionary<string, string> names = new Dictionary<string, string> {
+            { "EINVAL", "EInval" }, { "ENOMEM", "ENoMem" }, { "EIO", "EIo" },
+            { "EDOCUMENTS", "EDocuments" }, { "ETEMPDIR", "ETempDir" }, { "ECONVERT", "EConvert" },
+            { "ERANGE", "ERange" }, { "EBUSY", "EBusy" }, { "ENOENT", "ENoEnt" },
+            { "EINTERNAL", "EInternal" },
+        };
+        Regex define = new Regex(@"^#define TR_(E\w+) \((-\d+)\)");
+        int seen = 0;
+        foreach (string line in File.ReadAllLines(header))
+        {
+            Match match = define.Match(line);
+            if (!match.Success)
+                continue;
+            ++seen;
+            string code = match.Groups[1].Value;
+            string member;
+            Expect(names.TryGetValue(code, out member), "TR_" + code + " has a name in the check");
+            if (member == null)
+                continue;
+            System.Reflection.FieldInfo field = typeof(TestReportException).GetField(member);
+            Expect(field != null && (int)field.GetValue(null) == int.Parse(match.Groups[2].Value),
+                   "TestReportException." + member + " is TR_" + code + " = " + match.Groups[2].Value);
+        }
+        Expect(seen == names.Count, "the header has " + seen + " codes, the check " + names.Count);
+    }
+
+    private static void ExpectFailure(Action call, int code, string text, string what)
+    {
+        try
+        {
+            call();
+            Expect(false, what + " throws");
+        }
+        catch (TestReportException error)
+        {
+            Expect(error.Code == code, what + ": code " + error.Code);
+            ExpectEqual(text, error.Text, what + ": text");
+        }
+    }
+
+    // 2024-01-02 03:04:05 UTC in ticks.
+    private const long SomeSecond = 17041646450000000;
+
+    // Skip marks, counts, times and the JUnit identity of a suite of their own.
+    private static void CheckSkipsAndTimes()
+    {
+        using (Suite suite = new Suite("C# skips", "Lab\\Skips"))
+        {
+            Test fresh = suite.AddTest("Not skipped");
+            fresh.IsActualTest = true;
+            Expect(!fresh.IsSkipped && fresh.SkipReason == null, "a fresh record is not skipped");
+            Test given = suite.AddTest("Given a reason");
+            given.IsActualTest = true;
+            given.Skip("needs the DUT on port 3 \u20ac");
+            Test none = suite.AddTest("Without reason");
+            none.IsActualTest = true;
+            none.Skip();
+            Expect(given.IsSkipped && none.IsSkipped, "both are skipped");
+            ExpectEqual("needs the DUT on port 3 \u20ac", given.SkipReason, "the reason");
+            Expect(none.SkipReason == null, "no reason reads as null");
+            Expect(suite.TestCount == 3 && suite.SkippedTestCount == 2 && suite.FailedTestCount == 0,
+                   "skipped tests are counted apart: " + suite.SkippedTestCount);
+
+            long[][] times = {
+                new long[] { SomeSecond + 1234567, SomeSecond },
+                new long[] { SomeSecond + 30000000 + 9999999, SomeSecond + 30000000 },
+            };
+            Expect(fresh.StartTime() == 0 && fresh.StopTime() == 0 && fresh.Elapsed == TimeSpan.Zero,
+                   "times are zero while unset");
+            fresh.StartTime(times[0][0]);
+            fresh.StopTime(times[1][0]);
+            Expect(fresh.StartTime() == times[0][1], "start time in whole seconds: " + fresh.StartTime());
+            Expect(fresh.StopTime() == times[1][1], "stop time in whole seconds: " + fresh.StopTime());
+            Expect(fresh.Elapsed == TimeSpan.FromSeconds(3), "elapsed of other moments: " + fresh.Elapsed);
+            TimeSpan[][] elapsed = {
+                new[] { TimeSpan.FromMilliseconds(900), TimeSpan.FromMilliseconds(900) },
+                new[] { TimeSpan.FromTicks(12345678), TimeSpan.FromTicks(12345670) },
+                new[] { TimeSpan.FromSeconds(-2), TimeSpan.Zero },
+            };
+            foreach (TimeSpan[] pair in elapsed)
+            {
+                fresh.Elapsed = pair[0];
+                Expect(fresh.Elapsed == pair[1], "elapsed " + pair[0] + " reads " + fresh.Elapsed);
+            }
+
+            given.SetJUnitIdentity("Hub.Power", "Reset under load");
+            given.SetJUnitIdentity(null, null);
+            ExpectFailure(delegate { suite.TestAt(7).SetJUnitIdentity("A", "B"); }, TestReportException.ERange,
+                          "tr_test_set_junit_identity: no test at index 7 (the suite has 3)", "identity");
+            suite.CreateReport();
+            Expect(suite.JUnitError == null, "no JUnit file was asked for, so no failure is told");
+            string directory = suite.LogDirectory;
+            ExpectFailure(delegate { Library.RecoverReport(directory); }, TestReportException.EBusy,
+                          "The run in " + directory + " is still alive.", "recovering a live run");
+            suite.DeleteTempFiles();
+        }
+    }
+
     private static int Main(string[] args)
     {
         if (args.Length == 1)
+        {
             CheckStatusValues(args[0]);
+            CheckCodeValues(args[0]);
+        }
         else
             Expect(false, "the path of testreport.h is the one argument");
 
@@ -134,11 +240,12 @@ internal static class DotnetCheck
             }
             catch (TestReportException error)
             {
-                Expect(error.Code == TestReportException.EIo, "recovery code " + error.Code);
+                Expect(error.Code == TestReportException.ENoEnt, "recovery code " + error.Code);
                 ExpectEqual("No run to recover in " + expectedDirectory + ": it has no temporary directory.",
                             error.Text, "recovery text");
             }
         }
+        CheckSkipsAndTimes();
         Library.Cleanup();
 
         if (s_Failures != 0)

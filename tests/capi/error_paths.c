@@ -53,8 +53,9 @@ static const char* report_line(const char* path, const char* prefix)
 
 static void check_library(void)
 {
-    static const int codes[] = {TR_OK,       TR_EINVAL,   TR_ENOMEM, TR_EIO,      TR_EDOCUMENTS,
-                                TR_ETEMPDIR, TR_ECONVERT, TR_ERANGE, TR_EINTERNAL};
+    static const int codes[] = {TR_OK,         TR_EINVAL,   TR_ENOMEM,   TR_EIO,
+                                TR_EDOCUMENTS, TR_ETEMPDIR, TR_ECONVERT, TR_ERANGE,
+                                TR_EBUSY,      TR_ENOENT,   TR_EINTERNAL};
     size_t i, j;
     CHECK(tr_version() == TR_VERSION_NUMBER);
     CHECK(strcmp(tr_last_error(), "") == 0);
@@ -62,6 +63,8 @@ static void check_library(void)
         for (j = i + 1; j < sizeof codes / sizeof codes[0]; ++j)
             CHECK(strcmp(tr_error_str(codes[i]), tr_error_str(codes[j])) != 0);
     CHECK(strcmp(tr_error_str(TR_ERANGE), "no such test") == 0);
+    CHECK(strcmp(tr_error_str(TR_EBUSY), "the run is still alive") == 0);
+    CHECK(strcmp(tr_error_str(TR_ENOENT), "no run here") == 0);
     CHECK(strcmp(tr_error_str(12345), "unknown result code") == 0);
     CHECK(tr_is_passing_status(TR_STATUS_WARNING) == 1);
     CHECK(tr_is_passing_status(TR_STATUS_PASS | TR_STATUS_FAIL) == 0);
@@ -181,8 +184,8 @@ static void check_failed_report(void)
     tr_suite_free(suite);
 }
 
-/* A run freed before its report gets it from the recovery; a folder without a run is
- * refused with the recovery's own text. */
+/* A run freed before its report gets it from the recovery; a run still alive is refused
+ * with TR_EBUSY, a folder without a run with TR_ENOENT, each with the recovery's own text. */
 static void check_recovery(void)
 {
     tr_suite* suite = NULL;
@@ -199,6 +202,9 @@ static void check_recovery(void)
     CHECK(tr_test_write(suite, test, TR_STATUS_INFO, "kept", NULL) == TR_OK);
     CHECK(tr_suite_log_directory(directory, sizeof directory, &length, suite) == TR_OK);
     CHECK(tr_suite_report_path(report, sizeof report, &length, suite) == TR_OK);
+    snprintf(expected, sizeof expected, "The run in %s is still alive.", directory);
+    CHECK_FAILS_WITH(tr_recover_report(recovered, sizeof recovered, &length, directory), TR_EBUSY,
+                     expected);
     tr_suite_free(suite);
 
     CHECK(tr_recover_report(recovered, sizeof recovered, &length, directory) == TR_OK);
@@ -208,7 +214,7 @@ static void check_recovery(void)
     strcat(directory, "-none");
     snprintf(expected, sizeof expected, "No run to recover in %s: it has no temporary directory.",
              directory);
-    CHECK_FAILS_WITH(tr_recover_report(recovered, sizeof recovered, &length, directory), TR_EIO,
+    CHECK_FAILS_WITH(tr_recover_report(recovered, sizeof recovered, &length, directory), TR_ENOENT,
                      expected);
     CHECK_FAILS_WITH(tr_recover_report(recovered, sizeof recovered, &length, NULL), TR_EINVAL,
                      "tr_recover_report: log_directory is null");
@@ -281,7 +287,7 @@ static void check_error_text_quotes_paths_as_utf8(void)
     char recovered[64];
     size_t length = 0;
     CHECK(tr_recover_report(recovered, sizeof recovered, &length, "capi-no-run-\xe2\x82\xac") ==
-          TR_EIO);
+          TR_ENOENT);
     CHECK(strstr(tr_last_error(), " capi-no-run-\xe2\x82\xac") != NULL);
 }
 
@@ -347,7 +353,7 @@ static int check_non_utf8_paths(void)
     const char* error;
     CHECK(tr_recover_report(out, sizeof out, &length,
                             "capi-no-run-\xff"
-                            "A\xe2\x82") == TR_EIO);
+                            "A\xe2\x82") == TR_ENOENT);
     error = tr_last_error();
     CHECK(strstr(error, " capi-no-run-\xef\xbf\xbd"
                         "A\xef\xbf\xbd") != NULL);

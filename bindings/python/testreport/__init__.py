@@ -12,7 +12,8 @@
         suite.create_report()
         print(suite.report_path)
 
-Every failure raises TestReportError with the library's code and text. The native library
+Every failure raises TestReportError with the library's code (OK, EINVAL, ... EBUSY, ENOENT)
+and text. The native library
 is the TESTREPORT_LIBRARY environment variable's file when it is set (an override), else
 the one installed beside this package, else the one the loader finds by its platform name.
 The pytest plugin is testreport.pytest_plugin (pytest --testreport).
@@ -57,6 +58,10 @@ EDOCUMENTS = -4
 ETEMPDIR = -5
 ECONVERT = -6
 ERANGE = -7
+#: recover_report: the run is still alive (its application holds the run's lock).
+EBUSY = -8
+#: recover_report: the folder holds no run.
+ENOENT = -9
 EINTERNAL = -99
 
 
@@ -87,6 +92,7 @@ _lib: ctypes.CDLL = load_library()
 
 _c_int_p = ctypes.POINTER(ctypes.c_int)
 _c_uint32_p = ctypes.POINTER(ctypes.c_uint32)
+_c_int64_p = ctypes.POINTER(ctypes.c_int64)
 _c_size_t_p = ctypes.POINTER(ctypes.c_size_t)
 _handle = ctypes.c_void_p
 _text = ctypes.c_char_p
@@ -131,6 +137,7 @@ for _name in ("log_directory", "log_file_name", "log_file_name_stem",
 _declare("tr_suite_copy_to_log_dir", ctypes.c_int, *_buffer, _handle, _text)
 _declare("tr_suite_create_junit_file_at", ctypes.c_int, *_buffer, _handle, _text)
 _declare("tr_suite_create_junit_file", ctypes.c_int, *_buffer, _handle)
+_declare("tr_suite_junit_error", ctypes.c_int, *_buffer, _handle)
 for _name in ("set_suite_name", "set_os_version", "set_dut_tid", "set_dut_room_number",
               "set_dut_test_bed", "set_dut_comments", "set_vif_file_name"):
     _declare("tr_suite_" + _name, ctypes.c_int, _handle, _text)
@@ -138,8 +145,8 @@ _declare("tr_suite_add_meta", ctypes.c_int, _handle, _text, _text)
 for _name in ("set_dut_info_exists", "set_release_build"):
     _declare("tr_suite_" + _name, ctypes.c_int, _handle, ctypes.c_int)
 _declare("tr_suite_add_test", ctypes.c_int, _c_int_p, _handle, _text)
-for _name in ("record_count", "test_count", "passed_test_count", "failed_test_count", "passed",
-              "is_aborted_by_user", "has_tests_to_run"):
+for _name in ("record_count", "test_count", "passed_test_count", "failed_test_count",
+              "skipped_test_count", "passed", "is_aborted_by_user", "has_tests_to_run"):
     _declare("tr_suite_" + _name, ctypes.c_int, _c_int_p, _handle)
 _declare("tr_suite_log_stats", ctypes.c_int, *([_c_uint32_p] * 5), _handle)
 _declare("tr_suite_phase", ctypes.c_int, _c_uint32_p, _handle)
@@ -151,9 +158,10 @@ for _name in ("generate_temp_header", "open", "close", "set_aborted_by_user", "i
               "incr_failures", "incr_warnings", "incr_info", "incr_unknowns", "reset"):
     _declare("tr_test_" + _name, ctypes.c_int, _handle, ctypes.c_int)
 _declare("tr_test_write", ctypes.c_int, _handle, ctypes.c_int, ctypes.c_uint32, _text, _text)
-for _name in ("is_open", "is_actual_test", "is_aborted_by_user", "points_to_failed_test"):
+for _name in ("is_open", "is_actual_test", "is_aborted_by_user", "points_to_failed_test",
+              "is_skipped"):
     _declare("tr_test_" + _name, ctypes.c_int, _c_int_p, _handle, ctypes.c_int)
-for _name in ("name", "file_name", "anchor"):
+for _name in ("name", "file_name", "anchor", "skip_reason"):
     _declare("tr_test_" + _name, ctypes.c_int, *_buffer, _handle, ctypes.c_int)
 _declare("tr_test_set_name", ctypes.c_int, _handle, ctypes.c_int, _text)
 _declare("tr_test_status", ctypes.c_int, _c_uint32_p, _handle, ctypes.c_int)
@@ -162,8 +170,12 @@ _declare("tr_test_set_actual_test", ctypes.c_int, _handle, ctypes.c_int, ctypes.
 for _name in ("abort_count", "failure_count", "warning_count", "info_count", "unknown_count",
               "duration"):
     _declare("tr_test_" + _name, ctypes.c_int, _c_uint32_p, _handle, ctypes.c_int)
-for _name in ("set_start_time", "set_stop_time"):
+for _name in ("set_start_time", "set_stop_time", "set_elapsed_us"):
     _declare("tr_test_" + _name, ctypes.c_int, _handle, ctypes.c_int, ctypes.c_int64)
+for _name in ("start_time", "stop_time", "elapsed_us"):
+    _declare("tr_test_" + _name, ctypes.c_int, _c_int64_p, _handle, ctypes.c_int)
+_declare("tr_test_skip", ctypes.c_int, _handle, ctypes.c_int, _text)
+_declare("tr_test_set_junit_identity", ctypes.c_int, _handle, ctypes.c_int, _text, _text)
 
 if _lib.tr_version() // 1000000 != VERSION_MAJOR:
     raise ImportError("testreport: this binding is for version %d of the library, found %d"
@@ -210,6 +222,12 @@ def _uint32_out(function: Callable[..., int], *arguments: Any) -> int:
     return value.value
 
 
+def _int64_out(function: Callable[..., int], *arguments: Any) -> int:
+    value = ctypes.c_int64(0)
+    function(ctypes.byref(value), *arguments)
+    return value.value
+
+
 def library_version() -> int:
     """The loaded library's version number (major * 1000000 + minor * 1000 + patch)."""
     return int(_lib.tr_version())
@@ -237,7 +255,11 @@ def stem_directory() -> str:
 
 def recover_report(log_directory: PathText) -> str:
     """Rebuilds the report of a run that died before its report was complete and returns
-    the report's path; a finished report is left alone."""
+    the report's path; a finished report is left alone.
+
+    Raises TestReportError with code EBUSY when the run is still alive, ENOENT when the
+    folder holds no run, EIO when the report cannot be written.
+    """
     return _out(_lib.tr_recover_report, _path(log_directory))
 
 
@@ -358,7 +380,8 @@ class Test:
         return (aborts, failures, warnings, infos, unknowns)
 
     def reset(self) -> None:
-        """Clears the counters and the status."""
+        """Clears the counters, both times and the elapsed time; names, status and flags
+        stay."""
         _lib.tr_test_reset(*self._args())
 
     def start(self, ticks: Optional[int] = None) -> None:
@@ -370,9 +393,60 @@ class Test:
         _lib.tr_test_set_stop_time(*self._args(), now() if ticks is None else ticks)
 
     @property
+    def start_time(self) -> int:
+        """The stored start time in ticks (whole seconds, see now()); 0 while unset."""
+        return _int64_out(_lib.tr_test_start_time, *self._args())
+
+    @property
+    def stop_time(self) -> int:
+        """The stored stop time in ticks (whole seconds, see now()); 0 while unset."""
+        return _int64_out(_lib.tr_test_stop_time, *self._args())
+
+    @property
     def duration(self) -> int:
         """Seconds from start to stop."""
         return _uint32_out(_lib.tr_test_duration, *self._args())
+
+    @property
+    def elapsed(self) -> float:
+        """The test's duration in seconds, to the microsecond (the JUnit file's time).
+
+        Set, it is used as given (a negative one counts as zero). Unset, it is measured with
+        a monotonic clock from the start() call to the stop() call; 0.0 while either time is
+        unset. reset() unsets it.
+        """
+        return _int64_out(_lib.tr_test_elapsed_us, *self._args()) / 1e6
+
+    @elapsed.setter
+    def elapsed(self, seconds: float) -> None:
+        _lib.tr_test_set_elapsed_us(*self._args(), round(seconds * 1e6))
+
+    def skip(self, reason: Optional[Text] = None) -> None:
+        """Marks the record skipped: the test was not run, for `reason` (None: none given).
+
+        A skipped actual test whose status passes shows the "Skipped" badge and is neither
+        passed nor failed; a failing status still makes it a failure. reset() keeps the mark.
+        """
+        _lib.tr_test_skip(*self._args(), _in(reason))
+
+    @property
+    def skipped(self) -> bool:
+        """Whether the record is marked skipped."""
+        return bool(_int_out(_lib.tr_test_is_skipped, *self._args()))
+
+    @property
+    def skip_reason(self) -> Optional[str]:
+        """The reason given to skip(); None when none (or an empty one) was given."""
+        return _out(_lib.tr_test_skip_reason, *self._args()) or None
+
+    def set_junit_identity(self, class_name: Optional[Text],
+                           case_name: Optional[Text]) -> None:
+        """How the JUnit file names this case (its classname and name attributes).
+
+        None keeps that part's default: the suite's name as classname, the record's name as
+        name.
+        """
+        _lib.tr_test_set_junit_identity(*self._args(), _in(class_name), _in(case_name))
 
 
 class Suite:
@@ -497,6 +571,11 @@ class Suite:
         return _int_out(_lib.tr_suite_failed_test_count, self._live_handle())
 
     @property
+    def skipped_test_count(self) -> int:
+        """Actual tests skipped (not counted as passed or failed)."""
+        return _int_out(_lib.tr_suite_skipped_test_count, self._live_handle())
+
+    @property
     def passed(self) -> bool:
         """Whether the suite passed."""
         return bool(_int_out(_lib.tr_suite_passed, self._live_handle()))
@@ -546,6 +625,12 @@ class Suite:
         if path is None:
             return _out(_lib.tr_suite_create_junit_file, self._live_handle())
         return _out(_lib.tr_suite_create_junit_file_at, self._live_handle(), _path(path))
+
+    @property
+    def junit_error(self) -> Optional[str]:
+        """Why the JUnit file that ZK_JUNIT_REPORT asked for could not be written by the last
+        create_report(); None when it was written or not asked for."""
+        return _out(_lib.tr_suite_junit_error, self._live_handle()) or None
 
     def delete_temp_files(self) -> None:
         """Removes the fragments' temporary folder; only after create_report."""

@@ -376,7 +376,7 @@ class Recovery(HomeSandbox):
         report = suite.report_path
         with self.assertRaises(TestReportError) as caught:
             testreport.recover_report(directory)
-        self.assertEqual((testreport.EIO, "The run in %s is still alive." % directory),
+        self.assertEqual((testreport.EBUSY, "The run in %s is still alive." % directory),
                          (caught.exception.code, caught.exception.text))
 
         suite.close()  # the run's lock goes with the suite, as with a dead process
@@ -391,12 +391,145 @@ class Recovery(HomeSandbox):
         with self.assertRaises(TestReportError) as caught:
             testreport.recover_report(missing)
         self.assertEqual(
-            (testreport.EIO, "No run to recover in %s: it has no temporary directory." % missing),
+            (testreport.ENOENT,
+             "No run to recover in %s: it has no temporary directory." % missing),
             (caught.exception.code, caught.exception.text))
 
     def read_report_at(self, path):
         with open(path, "rb") as report:
             return report.read().decode("utf-8")
+
+
+# 2024-01-02 03:04:05 UTC in ticks, and the ticks of one second.
+SOME_SECOND = 17041646450000000
+TICKS_PER_SECOND = 10000000
+
+
+class SkipAndTimes(HomeSandbox):
+    """The skip mark and its reason, the stored times, the sub-second elapsed time and the
+    JUnit identity of a record, and the suite's skipped count and JUnit write failure."""
+
+    def test_skip_mark_and_reason(self):
+        cases = [
+            ("given a reason", ("needs the DUT on port 3 €",), "needs the DUT on port 3 €"),
+            ("reason as bytes", (b"not wired",), "not wired"),
+            ("no reason", (), None),
+            ("explicitly none", (None,), None),
+            ("an empty reason", ("",), None),
+        ]
+        with Suite("Skips", "Sub") as suite:
+            fresh = suite.add_test("Not skipped")
+            self.assertEqual((False, None), (fresh.skipped, fresh.skip_reason))
+            for name, arguments, reason in cases:
+                with self.subTest(name=name):
+                    test = suite.add_test(name)
+                    test.skip(*arguments)
+                    self.assertEqual((True, reason), (test.skipped, test.skip_reason))
+                    test.reset()  # the mark stays
+                    self.assertEqual((True, reason), (test.skipped, test.skip_reason))
+            self.assertFails(testreport.ERANGE,
+                             "tr_test_skip: no test at index 9 (the suite has 6)",
+                             suite.test(9).skip, "x")
+
+    def test_skipped_tests_are_counted_apart_and_show_their_badge(self):
+        records = [
+            # name, actual, status, skipped
+            ("Passed", True, Status.PASS, False),
+            ("Skipped", True, Status.PASS, True),
+            ("Skipped with a warning", True, Status.WARNING, True),
+            ("Skipped but failed", True, Status.FAIL, True),
+            ("Skipped section", False, Status.PASS, True),
+        ]
+        with Suite("Skip counts", "Sub") as suite:
+            for name, actual, status, skipped in records:
+                test = suite.add_test(name)
+                test.actual = actual
+                test.status = status
+                if skipped:
+                    test.skip("not wired")
+                test.close()
+            self.assertEqual((5, 4, 1, 1, 2),
+                             (suite.record_count, suite.test_count, suite.passed_test_count,
+                              suite.failed_test_count, suite.skipped_test_count))
+            suite.create_report()
+            lines = self.read_report(suite).split("\n")
+            headers = [line for line in lines if line.startswith("<DIV id='test-header'><A ")]
+            # The badge's look is the report's own: its class and text are compared here.
+            badges = [re.sub(r"<DIV class='([a-z-]+)'[^>]*>", r"<DIV class='\1'>", line)
+                      for line in headers]
+            self.assertEqual(
+                ["<DIV id='test-header'><A  name='anchor_1'>Passed</A>"
+                 "<DIV class='test-pass'>Passed</DIV></DIV>",
+                 "<DIV id='test-header'><A  name='anchor_2'>Skipped</A>"
+                 "<DIV class='test-skip'>Skipped</DIV></DIV>",
+                 "<DIV id='test-header'><A  name='anchor_3'>Skipped with a warning</A>"
+                 "<DIV class='test-skip'>Skipped</DIV></DIV>",
+                 "<DIV id='test-header'><A  name='anchor_4'>Skipped but failed</A>"
+                 "<DIV class='test-fail'>Failed</DIV></DIV>"], badges)
+
+    def test_stored_times_are_whole_seconds(self):
+        with Suite("Times", "Sub") as suite:
+            test = suite.add_test("Timed")
+            self.assertEqual((0, 0, 0.0), (test.start_time, test.stop_time, test.elapsed))
+            test.start(SOME_SECOND + 1234567)
+            test.stop(SOME_SECOND + 3 * TICKS_PER_SECOND + 9999999)
+            self.assertEqual((SOME_SECOND, SOME_SECOND + 3 * TICKS_PER_SECOND, 3),
+                             (test.start_time, test.stop_time, test.duration))
+            # Times that name other moments than the calls': their whole seconds.
+            self.assertEqual(3.0, test.elapsed)
+            test.reset()
+            self.assertEqual((0, 0, 0.0), (test.start_time, test.stop_time, test.elapsed))
+
+    def test_elapsed_time_is_kept_to_the_microsecond(self):
+        cases = [(0.9, 0.9), (0.0005, 0.0005), (1.0000004, 1.0), (12.3456789, 12.345679),
+                 (0.0, 0.0), (-2.5, 0.0), (86400.0, 86400.0)]
+        with Suite("Elapsed", "Sub") as suite:
+            test = suite.add_test("Timed")
+            for given, read in cases:
+                with self.subTest(given=given):
+                    test.elapsed = given
+                    self.assertEqual(read, test.elapsed)
+
+    def test_junit_identity_is_taken(self):
+        with Suite("Identity", "Sub") as suite:
+            test = suite.add_test("Case")
+            test.set_junit_identity("Hub.Power", "Reset under load")
+            test.set_junit_identity(None, None)
+            self.assertFails(testreport.ERANGE,
+                             "tr_test_set_junit_identity: no test at index 2 (the suite has 1)",
+                             suite.test(2).set_junit_identity, "A", "B")
+
+    def test_junit_error_tells_a_failed_automatic_junit_file(self):
+        cases = [
+            ("not asked for", None, False),
+            ("written beside the report", "1", False),
+            ("into a folder that does not exist", "missing/folder/run.xml", True),
+        ]
+        saved = os.environ.get("ZK_JUNIT_REPORT")
+        try:
+            for name, value, fails in cases:
+                with self.subTest(name=name), Suite("JUnit " + name, "Sub") as suite:
+                    if value is None:
+                        os.environ.pop("ZK_JUNIT_REPORT", None)
+                    else:
+                        os.environ["ZK_JUNIT_REPORT"] = (
+                            os.path.join(self.home, value) if "/" in value else value)
+                    suite.add_test("Only").close()
+                    suite.create_report()  # the report is written whatever the JUnit file does
+                    self.assertTrue(os.path.isfile(suite.report_path))
+                    # The reason's words are the JUnit writer's; here: whether one is told.
+                    self.assertEqual(fails, suite.junit_error is not None, suite.junit_error)
+                    self.assertNotEqual("", suite.junit_error)
+        finally:
+            if saved is None:
+                os.environ.pop("ZK_JUNIT_REPORT", None)
+            else:
+                os.environ["ZK_JUNIT_REPORT"] = saved
+
+    def assertFails(self, code, text, call, *arguments):
+        with self.assertRaises(TestReportError) as caught:
+            call(*arguments)
+        self.assertEqual((code, text), (caught.exception.code, caught.exception.text))
 
 
 class Threads(HomeSandbox):
