@@ -3,20 +3,24 @@ pytest_sample_station.py (a test class, skips in a fixture and of one parameter,
 imperative xfail), in one process and with pytest-xdist's -n 4: per node id, the verdict in
 our report (its badge) and in our JUnit file equals pytest's own --junitxml, our JUnit case
 has pytest's classname and name and, to the millisecond, its time; every test is in the one
-report once; chosen records hold exactly the expected message lines.
+report once; chosen records hold exactly the expected message lines. A pytest run killed
+with SIGKILL mid-run (pytest_sample_killed.py) is recovered by testreport-recover: its
+report holds the tests that finished, with their verdicts.
 
 The one-process report is also compared whole with pytest_sample_report.html, with
 placeholders for what depends on the machine and the moment (TESTREPORT_UPDATE_GOLDEN set in
 the environment rewrites it instead).
 
-Used by check_wheel.py with the venv's Python: check(python, source, work, env).
+Used by check_wheel.py with the venv's Python: check(python, source, work, env, recover).
 """
 
 import html
 import os
 import re
 import shutil
+import signal
 import subprocess
+import time
 import xml.etree.ElementTree as ElementTree
 
 SAMPLE = "pytest_sample.py"
@@ -79,16 +83,15 @@ def junit_identity(nodeid):
 
 
 def report_records(path):
-    """[(node id, verdict, [(label, text), ...])] of our report, in its order."""
+    """[(node id, verdict, [(label, text), ...])] of our report, in its order; the verdict
+    of a record that is no actual test (no badge) is None."""
     records = []
     with open(path, encoding="utf-8") as report:
         for line in report.read().splitlines():
             header = HEADER.match(line)
             if header:
                 name, badge = html.unescape(header.group(1)), header.group(2)
-                if badge is None:
-                    raise Failed("record %r has no badge" % name)
-                records.append((name, badge.lower(), []))
+                records.append((name, badge.lower() if badge else None, []))
                 continue
             message = LINE.match(line)
             if message and records:
@@ -163,6 +166,8 @@ def run_sample(python, source, work, env, name, extra):
 def compare(name, records, ours, theirs):
     in_report = {}
     for nodeid, verdict, _ in records:
+        if verdict is None:
+            raise Failed("%s: record %r has no badge" % (name, nodeid))
         identity = junit_identity(nodeid)
         if identity in in_report:
             raise Failed("%s: %s is in the report twice" % (name, nodeid))
@@ -196,6 +201,57 @@ def compare(name, records, ours, theirs):
           (name, len(theirs), skipped), flush=True)
 
 
-def check(python, source, work, env):
+KILLED = "pytest_sample_killed.py"
+# What the recovered report of the killed run shows: the tests that finished, then the
+# section recovery adds to say where the run ended.
+KILLED_VERDICTS = [("pytest_sample_killed.py::test_passes", "passed"),
+                   ("pytest_sample_killed.py::test_skips", "skipped"),
+                   ("pytest_sample_killed.py::test_fails", "failed"),
+                   ("Run ended early", None)]
+
+
+def check_killed(python, source, work, env, recover):
+    """pytest killed with SIGKILL while a test runs; testreport-recover rebuilds the report
+    of its run from the fragments and the journal."""
+    folder = os.path.join(work, "killed")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(os.path.join(folder, "home"))
+    shutil.copy(os.path.join(source, "tests", "python", KILLED), folder)
+    mark = os.path.join(folder, "killed-test-started")
+    env = dict(env, HOME=os.path.join(folder, "home"), TESTREPORT_KILL_MARK=mark)
+    env.pop("XDG_CONFIG_HOME", None)
+    command = [python, "-m", "pytest", "-p", "no:cacheprovider", "--testreport",
+               "--testreport-name=killed", KILLED]
+    print("+", " ".join(command), flush=True)
+    with subprocess.Popen(command, cwd=folder, env=env, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL) as run:
+        deadline = time.monotonic() + 60
+        while not os.path.exists(mark):
+            if run.poll() is not None or time.monotonic() > deadline:
+                run.kill()
+                raise Failed("killed: pytest ended (%s) before the test to kill began" %
+                             run.returncode)
+            time.sleep(0.02)
+        os.kill(run.pid, signal.SIGKILL)
+        run.wait()
+    runs = [dirpath for dirpath, dirnames, _ in os.walk(os.path.join(folder, "home"))
+            if "temp" in dirnames]
+    if len(runs) != 1:
+        raise Failed("killed: %d run folders with a temp folder: %s" % (len(runs), runs))
+    result = subprocess.run([recover, runs[0]], stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, text=True)
+    print(result.stdout, end="", flush=True)
+    recovered = result.stdout.strip()
+    if result.returncode != 0 or not os.path.isfile(recovered):
+        raise Failed("killed: testreport-recover exited with %d" % result.returncode)
+    verdicts = [(nodeid, verdict) for nodeid, verdict, _ in report_records(recovered)]
+    if verdicts != KILLED_VERDICTS:
+        raise Failed("killed: the recovered report holds %s" % verdicts)
+    print("killed: the recovered report holds the %d finished tests" % (len(verdicts) - 1),
+          flush=True)
+
+
+def check(python, source, work, env, recover):
     for name, extra in (("one-process", []), ("xdist", ["-n", "4"])):
         compare(name, *run_sample(python, source, work, env, name, extra))
+    check_killed(python, source, work, env, recover)
