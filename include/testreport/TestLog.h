@@ -71,11 +71,12 @@ public:
     // Seconds from start to stop, as the low 32 bits of a signed difference.
     std::uint32_t GetTestDuration() const noexcept;
     // The test's duration to the microsecond, beside the whole-second times. Set here, it is
-    // used as given (a negative one counts as zero). Unset, it is measured with a monotonic
-    // clock from the StartTime call to the StopTime call; when that measurement cannot be
-    // the time between the two time points given (they name another moment than the
-    // calls'), it is GetTestDuration's whole seconds. Zero while either time is unset or
-    // the stop is before the start. Reset unsets it with the times.
+    // used as given (a negative one counts as zero). Unset, it is zero while either time is
+    // unset or the stop is before the start; else it is measured with a monotonic clock
+    // from the StartTime call to the StopTime call when both calls were given their own
+    // moment (within two seconds of the wall clock) and the measurement lies within a second
+    // of the whole seconds between the two times; else it is those whole seconds. Reset
+    // unsets it with the times.
     void ElapsedTime(std::chrono::microseconds elapsed) noexcept;
     std::chrono::microseconds ElapsedTime() const noexcept;
 

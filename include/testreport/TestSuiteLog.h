@@ -36,6 +36,9 @@ struct CMetaItem
 {
     std::string m_Name;
     std::string m_Content;
+    // Added by the library itself ("Suite-Name", "Log-Name", "Test-Count"), not by AddMeta:
+    // the report's bookkeeping, which the JUnit file's properties leave out.
+    bool m_AddedByLibrary = false;
 };
 
 // Replaces each of / \ : * ? " < > | by a hyphen, in place; the length never changes.
@@ -140,11 +143,15 @@ public:
     // other value but "0", "false", "off" and "no" names where it goes, as the path of
     // CreateJUnitFile(path) does.
     bool CreateReportFile();
-    // Why the JUnit file that the last CreateReportFile was to write is missing; null when
-    // it was written or not asked for.
+    // Why the JUnit file that the last CreateReportFile was to write is missing (the what()
+    // of the failure, e.g. a folder named by ZK_JUNIT_REPORT that does not exist); null
+    // when it was written or not asked for.
     const char* JUnitFileError() const noexcept { return m_JUnitFileError.get(); }
     // Writes the JUnit XML file <log file name>.xml into the log directory and returns its
-    // path. Reads the fragments as CreateReportFile does and fails as it does (throws).
+    // path. Reads the fragments as CreateReportFile does and fails as it does (throws). Its
+    // properties are the items given to AddMeta, then the head's rows that name the run
+    // (APPLICATION, OPERATING SYSTEM, OPERATOR, the DUT rows, REPORT FILE); an item named as
+    // one of those rows is left out: the row the report's summary shows wins.
     CSafeString CreateJUnitFile() const;
     // The same, written to `path` (narrow text, as the log directory's): an existing folder
     // receives <log file name>.xml, any other path is the file itself; null or empty is the
@@ -213,6 +220,8 @@ private:
     CTestSuiteLog();
 
     void InitializeLogFileNames(basic_sv_wrap<char> logName);
+    // AddMeta's work, for the items of the application and for the library's own.
+    void AddMetaItem(const std::string& name, const std::string& content, bool addedByLibrary);
 
     static bool is_test(const CTestLog& test) noexcept;
     static bool is_failed(const CTestLog& test) noexcept;

@@ -8,8 +8,11 @@
 #include "suitelog/DurableFile.h"
 #include "suitelog/RunLayout.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace platform = testreport::platform;
 
@@ -50,11 +53,11 @@ CSafeString CTestSuiteLog::CreateJUnitFile(const char* path) const
     if (suite.hostname.empty())
         suite.hostname = "localhost";
     suite.reportFileName = testreport::layout::ReportFileName(TextOf(GetLogFileName()));
-    for (const CMetaItem& item : GetMetaItems())
-        suite.properties.emplace_back(UntilZero(item.m_Name), UntilZero(item.m_Content));
-    suite.properties.emplace_back("APPLICATION", TextOf(GetApplicationName()));
-    suite.properties.emplace_back("OPERATING SYSTEM", TextOf(GetOSVersion()));
-    suite.properties.emplace_back("OPERATOR", platform::UserName());
+    // The head's rows that name the run; the application's items come before them.
+    std::vector<std::pair<std::string, std::string>> head;
+    head.emplace_back("APPLICATION", TextOf(GetApplicationName()));
+    head.emplace_back("OPERATING SYSTEM", TextOf(GetOSVersion()));
+    head.emplace_back("OPERATOR", platform::UserName());
     if (DUTInfoExists())
     {
         const std::pair<const char*, const char*> dut[] = {
@@ -66,10 +69,20 @@ CSafeString CTestSuiteLog::CreateJUnitFile(const char* path) const
         for (const auto& [label, text] : dut)
         {
             if (text && *text)
-                suite.properties.emplace_back(label, text);
+                head.emplace_back(label, text);
         }
     }
-    suite.properties.emplace_back("REPORT FILE", suite.reportFileName);
+    head.emplace_back("REPORT FILE", suite.reportFileName);
+    // The report's own bookkeeping is no property, and an item named as a row of the head
+    // would name that property twice: the row wins, as the report's summary shows it.
+    for (const CMetaItem& item : GetMetaItems())
+    {
+        const std::string name = UntilZero(item.m_Name);
+        const auto sameName = [&name](const auto& row) { return row.first == name; };
+        if (!item.m_AddedByLibrary && std::none_of(head.begin(), head.end(), sameName))
+            suite.properties.emplace_back(name, UntilZero(item.m_Content));
+    }
+    suite.properties.insert(suite.properties.end(), head.begin(), head.end());
     suite.records = testreport::junit::SuiteRecords(*this);
 
     std::string target = path && *path ? std::string(path) : TextOf(GetJUnitFilePath());

@@ -9,12 +9,12 @@
 
 #include <testreport/TestStatus.h>
 
-#include <baseutil/TimeFormat.h>
 #include <baseutil/Utf8.h>
 
 #include <algorithm>
 #include <fstream>
 #include <ios>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -30,6 +30,7 @@ namespace
 enum class CaseVerdict
 {
     Pass,
+    Skipped,  // <skipped message="reason"/>: neither passed nor failed
     Failure,  // <failure type="FAIL">
     Error,    // <error type="ABORT">
     Section,  // a section that counted aborts or failures: <error type="SECTION">
@@ -40,8 +41,10 @@ enum class CaseVerdict
 struct PlannedCase
 {
     CaseVerdict verdict = CaseVerdict::None;
-    std::string name; // escaped, unique among the cases
-    std::uint64_t seconds = 0;
+    std::string className; // escaped
+    std::string name;      // escaped, unique among the cases of its class
+    std::uint64_t milliseconds = 0;
+    bool abortedByUser = false;
 };
 
 // Cuts escaped text, which is well-formed UTF-8, after `chars` characters (an entity is
@@ -98,8 +101,9 @@ CaseVerdict CaseVerdictOf(const CTestLog& record)
         return counted != 0 ? CaseVerdict::Section : CaseVerdict::None;
     }
     case Verdict::Passed:
-    case Verdict::Skipped:
         return CaseVerdict::Pass;
+    case Verdict::Skipped:
+        return CaseVerdict::Skipped;
     case Verdict::Failed:
         return CaseVerdict::Failure;
     case Verdict::Aborted:
@@ -132,31 +136,75 @@ FailingElement FailingElementOf(CaseVerdict verdict)
     case CaseVerdict::NotKnown:
         return {"error", "NOT-KNOWN", VerdictText(Verdict::NotKnown)};
     case CaseVerdict::Pass:
+    case CaseVerdict::Skipped:
     case CaseVerdict::None:
         break;
     }
     return {"", "", {}};
 }
 
-// Gives every case a name no earlier case has: a repeated name gets " #2", " #3"...
-class NameRegistry
+bool IsFailing(CaseVerdict verdict)
 {
-public:
-    std::string Unique(const std::string& name)
+    switch (verdict)
     {
-        if (m_Used.insert(name).second)
-            return name;
+    case CaseVerdict::Failure:
+    case CaseVerdict::Error:
+    case CaseVerdict::Section:
+    case CaseVerdict::NotKnown:
+        return true;
+    case CaseVerdict::Pass:
+    case CaseVerdict::Skipped:
+    case CaseVerdict::None:
+        break;
+    }
+    return false;
+}
+
+// Seconds with three decimals, "0.900", "12.034": the one format of every time of the file.
+std::string SecondsText(std::uint64_t milliseconds)
+{
+    std::string fraction = std::to_string(milliseconds % 1000);
+    fraction.insert(0, 3 - fraction.size(), '0');
+    return std::to_string(milliseconds / 1000) + "." + fraction;
+}
+
+// The cases' times add up without wrapping around: a sum past the largest stays there.
+std::uint64_t SaturatingSum(std::uint64_t a, std::uint64_t b)
+{
+    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+    return a > kMax - b ? kMax : a + b;
+}
+
+// Makes the names of the cases unique within their class. Every name a record gives is
+// taken first; then each repeat of a name gets the first of " #2", " #3"... that is in use
+// nowhere, so that a record's own "Repeat #2" keeps its name.
+void MakeNamesUnique(std::vector<PlannedCase>& plan)
+{
+    const auto key = [](const std::string& className, const std::string& name)
+    { return className + '\0' + name; };
+    std::unordered_set<std::string> used;
+    for (const PlannedCase& planned : plan)
+    {
+        if (planned.verdict != CaseVerdict::None)
+            used.insert(key(planned.className, planned.name));
+    }
+    std::unordered_set<std::string> seen;
+    for (PlannedCase& planned : plan)
+    {
+        if (planned.verdict == CaseVerdict::None ||
+            seen.insert(key(planned.className, planned.name)).second)
+            continue;
         for (std::size_t n = 2;; ++n)
         {
-            std::string candidate = name + " #" + std::to_string(n);
-            if (m_Used.insert(candidate).second)
-                return candidate;
+            std::string candidate = planned.name + " #" + std::to_string(n);
+            if (used.insert(key(planned.className, candidate)).second)
+            {
+                planned.name = std::move(candidate);
+                break;
+            }
         }
     }
-
-private:
-    std::unordered_set<std::string> m_Used;
-};
+}
 
 class Writer
 {
@@ -178,7 +226,7 @@ private:
     const JUnitSuite& m_Suite;
     const SuiteRecords& m_Records;
     std::string m_ReportName; // escaped
-    std::string m_ClassName;  // escaped
+    std::string m_SuiteName;  // escaped
     std::vector<PlannedCase> m_Plan;
     // Bytes the rest of the file needs after each record besides the bodies still to come.
     std::vector<std::uint64_t> m_ReserveAfter;
@@ -192,7 +240,7 @@ private:
 Writer::Writer(std::ostream& out, const JUnitSuite& suite)
     : m_Out(out), m_Suite(suite), m_Records(suite.records),
       m_ReportName(XmlEscaped(suite.reportFileName, XmlContext::Text)),
-      m_ClassName(EscapedName(suite.name)), m_Collector(kErrorTextCap, m_ReportName)
+      m_SuiteName(EscapedName(suite.name)), m_Collector(kErrorTextCap, m_ReportName)
 {
     m_Fragment.exceptions(std::ios::failbit | std::ios::badbit);
 }
@@ -215,30 +263,36 @@ void Writer::EmitBody(CappedText& body, std::uint64_t reserveAfter)
 // (6 bytes each at worst), so that the bodies before a case never crowd it out.
 void Writer::Plan()
 {
-    NameRegistry names;
     m_Plan.resize(m_Records.size());
-    std::vector<std::uint64_t> skeleton(m_Records.size(), 0);
     for (std::size_t i = 0; i < m_Records.size(); ++i)
     {
         const CTestLog& record = m_Records[i];
         PlannedCase& planned = m_Plan[i];
         planned.verdict = CaseVerdictOf(record);
-        planned.seconds = CaseSeconds(record);
+        planned.milliseconds = CaseMilliseconds(record);
+        planned.abortedByUser = record.IsAbortedByUser();
+        planned.className = EscapedName(record.JUnitClassName() ? record.JUnitClassName() : "");
+        if (planned.className.empty())
+            planned.className = m_SuiteName;
         const std::string position = std::to_string(i + 1);
-        std::string name = EscapedName(record.TestName() ? record.TestName() : "");
+        const char* const ownName =
+            record.JUnitCaseName() ? record.JUnitCaseName() : record.TestName();
+        std::string name = EscapedName(ownName ? ownName : "");
         if (planned.verdict == CaseVerdict::None || planned.verdict == CaseVerdict::Section)
-        {
             name = "[section] " + (name.empty() ? "Section " + position : name);
-            m_SectionReserve += name.size() + 200;
-        }
         else if (name.empty())
-        {
             name = "Test " + position;
-        }
-        if (planned.verdict != CaseVerdict::None)
-            name = names.Unique(name);
         planned.name = std::move(name);
-        skeleton[i] = m_ClassName.size() + planned.name.size() + 400;
+    }
+    MakeNamesUnique(m_Plan);
+
+    std::vector<std::uint64_t> skeleton(m_Records.size(), 0);
+    for (std::size_t i = 0; i < m_Records.size(); ++i)
+    {
+        const PlannedCase& planned = m_Plan[i];
+        if (planned.verdict == CaseVerdict::None || planned.verdict == CaseVerdict::Section)
+            m_SectionReserve += planned.name.size() + 200;
+        skeleton[i] = planned.className.size() + planned.name.size() + 500;
         if (planned.verdict != CaseVerdict::Pass && planned.verdict != CaseVerdict::None)
             skeleton[i] += 6 * kMessageChars + 200;
     }
@@ -253,27 +307,30 @@ void Writer::Plan()
 
 void Writer::WriteHead()
 {
-    std::uint64_t tests = 0, failures = 0, errors = 0, seconds = 0;
+    std::uint64_t tests = 0, failures = 0, errors = 0, skipped = 0, milliseconds = 0;
     for (const PlannedCase& planned : m_Plan)
     {
         if (planned.verdict == CaseVerdict::None)
             continue;
         ++tests;
         failures += planned.verdict == CaseVerdict::Failure ? 1 : 0;
+        skipped += planned.verdict == CaseVerdict::Skipped ? 1 : 0;
         const bool error = planned.verdict == CaseVerdict::Error ||
                            planned.verdict == CaseVerdict::Section ||
                            planned.verdict == CaseVerdict::NotKnown;
         errors += error ? 1 : 0;
-        seconds += planned.seconds;
+        milliseconds = SaturatingSum(milliseconds, planned.milliseconds);
     }
+    // The root and the suite carry the same counts, and the sum of the cases' times as the
+    // cases show them.
     const std::string counts = " tests=\"" + std::to_string(tests) + "\" failures=\"" +
                                std::to_string(failures) + "\" errors=\"" + std::to_string(errors) +
-                               "\"";
-    const std::string time = " time=\"" + std::to_string(seconds) + "\"";
+                               "\" skipped=\"" + std::to_string(skipped) + "\" time=\"" +
+                               SecondsText(milliseconds) + "\"";
 
     std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    head += "<testsuites name=\"" + m_ClassName + "\"" + counts + time + ">\n";
-    head += "  <testsuite name=\"" + m_ClassName + "\"" + counts + " skipped=\"0\"" + time;
+    head += "<testsuites name=\"" + m_SuiteName + "\"" + counts + ">\n";
+    head += "  <testsuite name=\"" + m_SuiteName + "\"" + counts;
     if (!m_Suite.timestamp.empty())
         head += " timestamp=\"" + EscapedAttribute(m_Suite.timestamp, kAttributeChars) + "\"";
     head += " hostname=\"" + EscapedAttribute(m_Suite.hostname, kAttributeChars) + "\">\n";
@@ -302,7 +359,7 @@ void Writer::ReadFragment(const CTestLog& record)
 void Writer::WriteCase(const CTestLog& record, const PlannedCase& planned)
 {
     const std::size_t index = static_cast<std::size_t>(&planned - m_Plan.data());
-    const bool failing = planned.verdict != CaseVerdict::Pass;
+    const bool failing = IsFailing(planned.verdict);
     // A failed section's lines are shown in the suite's system-out; its case holds the error.
     const bool wantOutput = planned.verdict != CaseVerdict::Section;
     // Once the file is full up to what the later cases need, every body is a cut note,
@@ -311,15 +368,30 @@ void Writer::WriteCase(const CTestLog& record, const PlannedCase& planned)
     m_Collector.Start(failing ? kFailingOutputCap : kPassingOutputCap, failing, full);
     ReadFragment(record);
 
-    std::string open = "    <testcase classname=\"" + m_ClassName + "\" name=\"" + planned.name +
-                       "\" time=\"" + std::to_string(planned.seconds) + "\"";
+    std::string open = "    <testcase classname=\"" + planned.className + "\" name=\"" +
+                       planned.name + "\" time=\"" + SecondsText(planned.milliseconds) + "\"";
     CappedText& output = m_Collector.Output();
-    if (!failing && output.Empty())
+    const bool skipped = planned.verdict == CaseVerdict::Skipped;
+    if (!failing && !skipped && !planned.abortedByUser && output.Empty())
     {
         Emit(open + "/>\n");
         return;
     }
     Emit(open + ">\n");
+    if (planned.abortedByUser)
+    {
+        Emit("      <properties>\n"
+             "        <property name=\"aborted-by-user\" value=\"true\"/>\n"
+             "      </properties>\n");
+    }
+    if (skipped)
+    {
+        const char* const reason = record.SkipReason();
+        if (reason && *reason)
+            Emit("      <skipped message=\"" + EscapedAttribute(reason, kMessageChars) + "\"/>\n");
+        else
+            Emit("      <skipped/>\n");
+    }
 
     if (failing)
     {
@@ -395,15 +467,12 @@ void Writer::Write()
 
 } // namespace
 
-std::uint64_t CaseSeconds(const CTestLog& record) noexcept
+std::uint64_t CaseMilliseconds(const CTestLog& record) noexcept
 {
-    const std::int64_t start = record.StartTime().time_since_epoch().count();
-    const std::int64_t stop = record.StopTime().time_since_epoch().count();
-    if (start == 0 || stop == 0 || stop < start)
+    const std::int64_t micros = record.ElapsedTime().count();
+    if (micros <= 0)
         return 0;
-    // Unsigned: the distance between any two ticks fits, where the signed one may overflow.
-    return (static_cast<std::uint64_t>(stop) - static_cast<std::uint64_t>(start)) /
-           static_cast<std::uint64_t>(kZkTicksPerSecond);
+    return (static_cast<std::uint64_t>(micros) + 500) / 1000;
 }
 
 void WriteJUnitFile(std::ostream& out, const JUnitSuite& suite)

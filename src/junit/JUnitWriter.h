@@ -59,7 +59,7 @@ struct JUnitSuite
 // std::ios_base::failure.
 void WriteJUnitFile(std::ostream& out, const JUnitSuite& suite);
 
-// Seconds from start to stop; 0 when either time is unset or the stop is before the start.
-std::uint64_t CaseSeconds(const CTestLog& record) noexcept;
+// The record's ElapsedTime in milliseconds, rounded to the nearest (a half up).
+std::uint64_t CaseMilliseconds(const CTestLog& record) noexcept;
 
 } // namespace testreport::junit

@@ -31,6 +31,12 @@ std::string AttributeText(const std::string& text, bool escapeMarkup)
 
 void CTestSuiteLog::AddMeta(const std::string& name, const std::string& content)
 {
+    AddMetaItem(name, content, false);
+}
+
+void CTestSuiteLog::AddMetaItem(const std::string& name, const std::string& content,
+                                bool addedByLibrary)
+{
     const std::string escapedName = AttributeText(name, true);
     const std::string quotedContent = AttributeText(content, false);
     CSimpleBuffer entry;
@@ -38,7 +44,7 @@ void CTestSuiteLog::AddMeta(const std::string& name, const std::string& content)
                                quotedContent.c_str());
     const char* text = entry.Get(0);
     CSafeString entryText(text ? basic_sv_wrap<char>(text) : basic_sv_wrap<char>("", 0));
-    CMetaItem item{name, content};
+    CMetaItem item{name, content, addedByLibrary};
 
     std::size_t index = 0;
     {
@@ -64,7 +70,7 @@ void CTestSuiteLog::SetSuiteName(const char* suiteName)
 {
     m_SuiteName.set(basic_sv_wrap<char>(suiteName));
     NotifySettingsChanged();
-    AddMeta("Suite-Name", suiteName ? suiteName : "");
+    AddMetaItem("Suite-Name", suiteName ? suiteName : "", true);
 }
 
 std::string CTestSuiteLog::GetMetaTags() const

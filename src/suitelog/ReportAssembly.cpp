@@ -48,8 +48,8 @@ bool CTestSuiteLog::CreateReportFile()
 {
     if (testreport::SuiteObserver* observer = testreport::InstalledSuiteObserver())
         observer->ReportStarted(*this);
-    AddMeta("Log-Name", layout::ReportFileName(m_LogFileName));
-    AddMeta("Test-Count", std::to_string(TestCount()));
+    AddMetaItem("Log-Name", layout::ReportFileName(m_LogFileName), true);
+    AddMetaItem("Test-Count", std::to_string(TestCount()), true);
 
     // The report is written beside the old one and renamed over it once it is on the device:
     // a failure or a power cut leaves the old report (or none), never a part of one. A

@@ -57,6 +57,20 @@ std::string_view BadgeStyle(Verdict verdict) noexcept
     return {};
 }
 
+// The reason of a skip as the badge's title: escaped as a name is, its apostrophes as
+// "&#39;" inside the apostrophe-delimited attribute, and its line breaks as blanks, since
+// the header is one line.
+std::string BadgeTitle(std::string_view reason)
+{
+    std::string oneLine(reason);
+    for (char& c : oneLine)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    std::string title;
+    testreport::AppendWithEscapedApostrophes(title, testreport::HtmlEscape(oneLine));
+    return title;
+}
+
 } // namespace
 
 // Takes no lock: the fragment head is written by the record's own thread before its
@@ -123,6 +137,12 @@ std::ofstream& CTestLog::OutputTestHeader(std::ofstream& report,
         {
             line += "' style='";
             line += style;
+        }
+        const char* const reason = verdict == Verdict::Skipped ? SkipReason() : nullptr;
+        if (reason && *reason)
+        {
+            line += "' title='";
+            line += BadgeTitle(reason);
         }
         line += "'>";
         line += testreport::VerdictText(verdict);

@@ -5,6 +5,7 @@
 #include "testlog/ProcessLocks.h"
 #include "testlog/SharedFile.h"
 
+#include <chrono>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -229,18 +230,38 @@ void Store(std::unique_ptr<ZkTimePoint>& cell, ZkTimePoint time)
         cell = std::make_unique<ZkTimePoint>(WholeSeconds(time));
 }
 
+// The monotonic clock's reading at a StartTime or StopTime call, or -1 when the time given
+// is not the call's own moment (a time of a journal, a fixed time of a test): only readings
+// at both ends of a test measure it. Two seconds of the wall clock cover the cut to whole
+// seconds and a moment taken just before the call.
+std::int64_t MarkOf(ZkTimePoint time) noexcept
+{
+    const std::int64_t now =
+        std::chrono::time_point_cast<ZkTimePoint::duration>(std::chrono::system_clock::now())
+            .time_since_epoch()
+            .count();
+    const std::int64_t given = time.time_since_epoch().count();
+    // Unsigned: the distance between any two ticks fits.
+    const std::uint64_t distance =
+        given > now ? static_cast<std::uint64_t>(given) - static_cast<std::uint64_t>(now)
+                    : static_cast<std::uint64_t>(now) - static_cast<std::uint64_t>(given);
+    if (distance > static_cast<std::uint64_t>(2 * kZkTicksPerSecond))
+        return -1;
+    return testreport::MonotonicMicroseconds();
+}
+
 } // namespace
 
 void CTestLog::StartTime(ZkTimePoint time)
 {
     Store(m_StartTime, time);
-    m_Extras.startMarkMicroseconds = testreport::MonotonicMicroseconds();
+    m_Extras.startMarkMicroseconds = MarkOf(time);
 }
 
 void CTestLog::StopTime(ZkTimePoint time)
 {
     Store(m_StopTime, time);
-    m_Extras.stopMarkMicroseconds = testreport::MonotonicMicroseconds();
+    m_Extras.stopMarkMicroseconds = MarkOf(time);
 }
 
 ZkTimePoint CTestLog::StartTime() const noexcept

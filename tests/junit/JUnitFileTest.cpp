@@ -78,13 +78,12 @@ TEST_F(JUnitFile, WholeFileOfASmallSuite)
     const std::string expected =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<testsuites name=\"Unit &amp; suite\" tests=\"2\" failures=\"1\" errors=\"0\" "
-        "time=\"2\">\n"
+        "skipped=\"0\" time=\"2.000\">\n"
         "  <testsuite name=\"Unit &amp; suite\" tests=\"2\" failures=\"1\" errors=\"0\" "
-        "skipped=\"0\" time=\"2\" timestamp=\"" +
+        "skipped=\"0\" time=\"2.000\" timestamp=\"" +
         IsoStamp(*suite) +
         "\" hostname=\"HOST\">\n"
         "    <properties>\n"
-        "      <property name=\"Suite-Name\" value=\"Unit &amp; suite\"/>\n"
         "      <property name=\"Bench &quot;A&quot;\" value=\"rack 'B'\"/>\n"
         "      <property name=\"APPLICATION\" value=\"App &lt;1&gt;\"/>\n"
         "      <property name=\"OPERATING SYSTEM\" value=\"\"/>\n"
@@ -93,11 +92,11 @@ TEST_F(JUnitFile, WholeFileOfASmallSuite)
         log +
         ".html\"/>\n"
         "    </properties>\n"
-        "    <testcase classname=\"Unit &amp; suite\" name=\"A\" time=\"2\">\n"
+        "    <testcase classname=\"Unit &amp; suite\" name=\"A\" time=\"2.000\">\n"
         "      <system-out>INFO: a&lt;b &amp; \"c\" it's\n"
         "</system-out>\n"
         "    </testcase>\n"
-        "    <testcase classname=\"Unit &amp; suite\" name=\"B\" time=\"0\">\n"
+        "    <testcase classname=\"Unit &amp; suite\" name=\"B\" time=\"0.000\">\n"
         "      <failure type=\"FAIL\" message=\"bad\">FAIL: bad\n"
         "second line\n"
         "</failure>\n"
@@ -149,6 +148,51 @@ TEST_F(JUnitFile, PropertiesHoldTheMetadataItemsAsGiven)
     EXPECT_EQ(text.substr(start, end - start), expected);
 }
 
+// The properties are the application's items and the head's rows: not the items the
+// library adds itself, however the application names its own; an item named as a head row
+// gives way to the row.
+TEST_F(JUnitFile, PropertiesLeaveOutTheReportsOwnItemsAndRepeatNoRow)
+{
+    auto suite = m_Site.Make("Unit", "App 1");
+    suite->SetSuiteName("First name");
+    suite->AddMeta("Station", "Bench 3");
+    suite->AddMeta("APPLICATION", "my own");
+    suite->SetSuiteName("Second name");
+    suite->AddMeta("Suite-Name", "the application's own");
+    suite->AddMeta("Test-Count", "7 planned");
+    suite->AddMeta("REPORT FILE", "elsewhere.html");
+    suite->AddMeta("TEST-BED", "no DUT rows: kept");
+    suite->AddMeta("Application", "another name: kept");
+    suite->SetOSVersion("OS 2");
+    AddRecord(*suite, "T", true).Close();
+    EnvGuard junit("ZK_JUNIT_REPORT", std::string("1"));
+    ASSERT_TRUE(suite->CreateReportFile());
+    ASSERT_TRUE(suite->CreateReportFile()); // a second report adds its items again
+    const std::string text = RunNeutral(ReadFileBytes(JUnitPath(*suite)));
+    const std::size_t start = text.find("    <properties>\n");
+    const std::size_t end = text.find("    </properties>\n");
+    ASSERT_NE(start, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(text.substr(start, end - start),
+              "    <properties>\n"
+              "      <property name=\"Station\" value=\"Bench 3\"/>\n"
+              "      <property name=\"Suite-Name\" value=\"the application's own\"/>\n"
+              "      <property name=\"Test-Count\" value=\"7 planned\"/>\n"
+              "      <property name=\"TEST-BED\" value=\"no DUT rows: kept\"/>\n"
+              "      <property name=\"Application\" value=\"another name: kept\"/>\n"
+              "      <property name=\"APPLICATION\" value=\"App 1\"/>\n"
+              "      <property name=\"OPERATING SYSTEM\" value=\"OS 2\"/>\n"
+              "      <property name=\"OPERATOR\" value=\"USER\"/>\n"
+              "      <property name=\"REPORT FILE\" value=\"" +
+                  std::string(suite->GetLogFileName()) + ".html\"/>\n");
+    // The report's META lines still hold every item.
+    const std::string report = ReadFileBytes(suitetest::ReportPath(*suite));
+    for (const char* meta :
+         {"name='Suite-Name' content='First name'", "name='Suite-Name' content='Second name'",
+          "name='Log-Name'", "name='APPLICATION' content='my own'"})
+        EXPECT_NE(report.find(meta), std::string::npos) << meta;
+}
+
 // The case element follows the report's badge: status first, counters only for sections.
 TEST_F(JUnitFile, VerdictsFollowTheBadge)
 {
@@ -162,34 +206,65 @@ TEST_F(JUnitFile, VerdictsFollowTheBadge)
         const char* message; // a FAIL message written to the record, or null
         std::string element; // expected case element, without the system-out
         // When given, the badge that the record's header line in the report must show.
-        const char* badge = nullptr;
+        std::string badge = {};
+        bool skip = false;
+        const char* skipReason = nullptr;
     };
     const std::string fail = "      <failure type=\"FAIL\" message=\"Failed\"/>\n";
     const std::string abort = "      <error type=\"ABORT\" message=\"Failed (Aborted)\"/>\n";
+    const std::string byUser = "      <properties>\n"
+                               "        <property name=\"aborted-by-user\" value=\"true\"/>\n"
+                               "      </properties>\n";
+    const std::string skipBadge = "<DIV class='test-skip' style='float: right; border-left: ridge "
+                                  "2px #FFFDD; min-width: 6em; background-color: #C0C0C0;'";
     const Row rows[] = {
-        {"passing", TS_PASS, true, false, false, nullptr, Case("T", "0", "")},
-        {"information", TS_INFO, true, false, false, nullptr, Case("T", "0", "")},
-        {"warnings only", TS_WARNING, true, false, false, nullptr, Case("T", "0", "")},
-        {"passing, aborted by the user", TS_PASS, true, true, false, nullptr, Case("T", "0", "")},
-        {"failed, nothing counted", TS_FAIL, true, false, false, nullptr, Case("T", "0", fail)},
-        {"failed information", TS_FAIL_INFO, true, false, true, nullptr, Case("T", "0", fail)},
-        {"unclassified", TS_UNKNOWN, true, false, false, nullptr, Case("T", "0", fail)},
+        {"passing", TS_PASS, true, false, false, nullptr, Case("T", "0.000", "")},
+        {"information", TS_INFO, true, false, false, nullptr, Case("T", "0.000", "")},
+        {"warnings only", TS_WARNING, true, false, false, nullptr, Case("T", "0.000", "")},
+        {"passing, aborted by the user", TS_PASS, true, true, false, nullptr,
+         Case("T", "0.000", byUser), "<DIV class='test-pass'>Passed</DIV>"},
+        {"failed, nothing counted", TS_FAIL, true, false, false, nullptr, Case("T", "0.000", fail)},
+        {"failed information", TS_FAIL_INFO, true, false, true, nullptr, Case("T", "0.000", fail)},
+        {"unclassified", TS_UNKNOWN, true, false, false, nullptr, Case("T", "0.000", fail)},
         {"warning with information in the error style", TS_WARNING | TS_FAIL_INFO, true, false,
-         false, nullptr, Case("T", "0", fail)},
-        {"aborted", TS_ABORT, true, false, false, nullptr, Case("T", "0", abort)},
+         false, nullptr, Case("T", "0.000", fail)},
+        {"aborted", TS_ABORT, true, false, false, nullptr, Case("T", "0.000", abort)},
         {"aborted and failed", TS_ABORT | TS_FAIL, true, false, false, nullptr,
-         Case("T", "0", abort)},
+         Case("T", "0.000", abort)},
         {"information with the abort bit", TS_INFO | TS_ABORT, true, false, false, nullptr,
-         Case("T", "0", abort)},
-        {"failed, aborted by the user", TS_FAIL, true, true, true, nullptr, Case("T", "0", fail)},
+         Case("T", "0.000", abort)},
+        {"failed, aborted by the user", TS_FAIL, true, true, true, nullptr,
+         Case("T", "0.000", byUser + fail)},
         {"failed, aborted by the user, as its badge shows it", TS_FAIL, true, true, false, nullptr,
-         Case("T", "0", fail), "<DIV class='test-fail'>Failed</DIV>"},
+         Case("T", "0.000", byUser + fail), "<DIV class='test-fail'>Failed</DIV>"},
+        {"aborted, and by the user", TS_ABORT, true, true, false, nullptr,
+         Case("T", "0.000", byUser + abort), "<DIV class='test-fail'>Failed (Aborted)</DIV>"},
+        {"skipped without a reason", TS_PASS, true, false, false, nullptr,
+         Case("T", "0.000", "      <skipped/>\n"), skipBadge + ">Skipped</DIV>", true},
+        {"skipped with an empty reason", TS_PASS, true, false, false, nullptr,
+         Case("T", "0.000", "      <skipped/>\n"), skipBadge + ">Skipped</DIV>", true, ""},
+        {"skipped, its reason escaped", TS_INFO, true, false, false, nullptr,
+         Case("T", "0.000",
+              "      <skipped message=\"no &lt;dev&gt; &amp; &quot;rig&quot;&#10;it's\"/>\n"),
+         skipBadge + " title='no &lt;dev&gt; &amp; &quot;rig&quot; it&#39;s'>Skipped</DIV>", true,
+         "no <dev> & \"rig\"\nit's"},
+        {"skipped, as its badge shows it", TS_WARNING, true, false, false, nullptr,
+         Case("T", "0.000", "      <skipped message=\"no rig\"/>\n"),
+         skipBadge + " title='no rig'>Skipped</DIV>", true, "no rig"},
+        {"skipped and aborted by the user", TS_PASS, true, true, false, nullptr,
+         Case("T", "0.000", byUser + "      <skipped message=\"stop\"/>\n"),
+         skipBadge + " title='stop'>Skipped</DIV>", true, "stop"},
+        {"skipped but failed: the failure wins", TS_FAIL, true, false, false, nullptr,
+         Case("T", "0.000", fail), "<DIV class='test-fail'>Failed</DIV>", true, "no rig"},
+        {"skipped but aborted", TS_ABORT, true, false, false, nullptr, Case("T", "0.000", abort),
+         "<DIV class='test-fail'>Failed (Aborted)</DIV>", true},
+        {"skipped section: no case", TS_PASS, false, false, false, nullptr, "", "", true},
         {"section with a failing status only", TS_FAIL, false, false, false, nullptr, ""},
         {"section that counted a failure", TS_PASS, false, false, true, nullptr,
-         Case("[section] T", "0", "      <error type=\"SECTION\" message=\"Failed\"/>\n")},
+         Case("[section] T", "0.000", "      <error type=\"SECTION\" message=\"Failed\"/>\n")},
         {"section that counted a failure, with its message", TS_PASS, false, false, true,
          "no power",
-         Case("[section] T", "0",
+         Case("[section] T", "0.000",
               "      <error type=\"SECTION\" message=\"no power\">FAIL: no power\n</error>\n")},
     };
     for (const Row& row : rows)
@@ -203,21 +278,23 @@ TEST_F(JUnitFile, VerdictsFollowTheBadge)
             record.IncrFailures();
         if (row.abortedByUser)
             suite->SetAbortedByUser();
+        if (row.skip)
+            record.Skip(row.skipReason);
         record.Close();
         const std::vector<std::string> cases = CaseElements(Write(*suite));
         const std::vector<std::string> expected = row.element.empty()
                                                       ? std::vector<std::string>{}
                                                       : std::vector<std::string>{row.element};
         EXPECT_EQ(cases, expected) << row.what;
-        if (row.badge)
+        if (!row.badge.empty())
         {
             const fs::path header = fs::path(suite->GetLogDirectoryName()) / "header.html";
             {
                 std::ofstream report(header, std::ios::binary);
                 record.OutputTestHeader(report, nullptr);
             }
-            EXPECT_EQ(ReadFileBytes(header), "<DIV id='test-header'><A  name='anchor_1'>T</A>" +
-                                                 std::string(row.badge) + "</DIV>\n")
+            EXPECT_EQ(ReadFileBytes(header),
+                      "<DIV id='test-header'><A  name='anchor_1'>T</A>" + row.badge + "</DIV>\n")
                 << row.what;
         }
     }
@@ -232,14 +309,26 @@ TEST_F(JUnitFile, CountsOfTheRootAndTheSuiteAgreeWithTheCases)
     CTestLog& section = AddRecord(*suite, "setup", false);
     section.IncrAborts();
     AddRecord(*suite, "quiet section", false).Close();
+    AddRecord(*suite, "skipped", true).Skip("no rig");
+    AddRecord(*suite, "skipped too", true).Skip(nullptr);
+    CTestLog& skippedButFailed = AddRecord(*suite, "skipped, failed", true);
+    skippedButFailed.Skip("no rig");
+    skippedButFailed.TestStatus(TS_FAIL);
+    AddRecord(*suite, "timed", true).ElapsedTime(std::chrono::microseconds(1234567));
+    AddRecord(*suite, "timed too", true).ElapsedTime(std::chrono::microseconds(900500));
     const std::string text = Write(*suite);
-    EXPECT_NE(text.find("<testsuites name=\"Suite\" tests=\"4\" failures=\"1\" errors=\"2\" "
-                        "time=\"0\">\n"),
+    EXPECT_NE(text.find("<testsuites name=\"Suite\" tests=\"9\" failures=\"2\" errors=\"2\" "
+                        "skipped=\"2\" time=\"2.136\">\n"),
               std::string::npos);
-    EXPECT_NE(text.find("  <testsuite name=\"Suite\" tests=\"4\" failures=\"1\" errors=\"2\" "
-                        "skipped=\"0\" time=\"0\" timestamp="),
+    EXPECT_NE(text.find("  <testsuite name=\"Suite\" tests=\"9\" failures=\"2\" errors=\"2\" "
+                        "skipped=\"2\" time=\"2.136\" timestamp="),
               std::string::npos);
-    EXPECT_EQ(CaseElements(text).size(), 4u);
+    EXPECT_EQ(CaseElements(text).size(), 9u);
+    // The suite's own counts say the same.
+    EXPECT_EQ(suite->TestCount(), 8);
+    EXPECT_EQ(suite->FailedTestCount(), 3);
+    EXPECT_EQ(suite->SkippedTestCount(), 2);
+    EXPECT_EQ(suite->PassedTestCount(), 3);
 }
 
 TEST_F(JUnitFile, NamesAreTrimmedNumberedWhenEmptyAndMadeUnique)
@@ -252,15 +341,16 @@ TEST_F(JUnitFile, NamesAreTrimmedNumberedWhenEmptyAndMadeUnique)
     AddRecord(*suite, "Same", false).IncrFailures();
     AddRecord(*suite, "", false).IncrFailures();
     const std::string fffd = "\xEF\xBF\xBD";
+    // The record's own "Same #2" keeps its name; the repeats take the free suffixes.
     const std::vector<std::string> names = {"Same",
-                                            "Same #2",
-                                            "Same #2 #2",
                                             "Same #3",
+                                            "Same #2",
+                                            "Same #4",
                                             "Test 5",
                                             "Test 6",
                                             "a b c",
                                             fffd + "x" + fffd,
-                                            "Same #4",
+                                            "Same #5",
                                             "[section] Same",
                                             "[section] Section 11"};
     const std::vector<std::string> cases = CaseElements(Write(*suite));
@@ -271,30 +361,81 @@ TEST_F(JUnitFile, NamesAreTrimmedNumberedWhenEmptyAndMadeUnique)
             << i;
 }
 
+// A record's JUnit identity names its case: the classname per case (else the suite's name),
+// the name (else the record's), and names are unique within their class only.
+TEST_F(JUnitFile, CasesTakeTheRecordsJUnitIdentity)
+{
+    struct Row
+    {
+        const char* record;
+        const char* className;
+        const char* caseName;
+        bool actual;
+        const char* element; // up to the time
+    };
+    const Row rows[] = {
+        {"Basics.Add", "Basics", "Add", true, "classname=\"Basics\" name=\"Add\""},
+        {"Rails/Power.Add/0", "Rails/Power", "Add", true, "classname=\"Rails/Power\" name=\"Add\""},
+        {"Basics.Add", "Basics", "Add", true, "classname=\"Basics\" name=\"Add #2\""},
+        {"Only class", "Basics", nullptr, true, "classname=\"Basics\" name=\"Only class\""},
+        {"Only name", nullptr, "Named", true, "classname=\"Suite\" name=\"Named\""},
+        {"Blank class", " \t", "Add", true, "classname=\"Suite\" name=\"Add\""},
+        {"Escaped", "A<&>\"", " b\tc ", true, "classname=\"A&lt;&amp;&gt;&quot;\" name=\"b c\""},
+        {"Empty name", "Basics", "", true, "classname=\"Basics\" name=\"Test 8\""},
+        {"setup", "Fixture", "SetUp", false, "classname=\"Fixture\" name=\"[section] SetUp\""},
+    };
+    auto suite = m_Site.Make();
+    for (const Row& row : rows)
+    {
+        CTestLog& record = AddRecord(*suite, row.record, row.actual);
+        record.JUnitIdentity(row.className, row.caseName);
+        if (!row.actual)
+            record.IncrFailures();
+        record.Close();
+    }
+    const std::vector<std::string> cases = CaseElements(Write(*suite));
+    ASSERT_EQ(cases.size(), std::size(rows));
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(cases[i].substr(0, cases[i].find(" time=")),
+                  std::string("    <testcase ") + rows[i].element)
+            << i;
+}
+
 TEST_F(JUnitFile, SuiteWithoutANameIsNamedByTheLogNameStem)
 {
     auto suite = m_Site.Make("Hub: Power/Reset");
     AddRecord(*suite, "T", true).Close();
     EXPECT_EQ(OnlyCase(*suite),
-              "    <testcase classname=\"Hub- Power-Reset\" name=\"T\" time=\"0\"/>\n");
+              "    <testcase classname=\"Hub- Power-Reset\" name=\"T\" time=\"0.000\"/>\n");
 }
 
-// Whole seconds; 0 whenever a time is unset or the stop is before the start, where the
-// record's own duration would wrap around.
-TEST_F(JUnitFile, TimesAreWholeSecondsAndZeroWhenUnsetOrBackwards)
+// A case's time is the record's ElapsedTime to the millisecond, in one format of three
+// decimals; the suite's is the sum of its cases'. Without a value set or measured, the whole
+// seconds between the times; 0 whenever a time is unset or the stop is before the start.
+TEST_F(JUnitFile, TimesAreElapsedTimesToTheMillisecond)
 {
     struct Row
     {
         std::optional<long long> start, stop;
+        std::optional<long long> elapsedMicros;
         const char* time;
     };
     const Row rows[] = {
-        {std::nullopt, std::nullopt, "0"},
-        {1000, std::nullopt, "0"},
-        {std::nullopt, 1003, "0"},
-        {1000, 1003, "3"},
-        {5000, 4000, "0"},
-        {7, 7, "0"},
+        {std::nullopt, std::nullopt, std::nullopt, "0.000"},
+        {1000, std::nullopt, std::nullopt, "0.000"},
+        {std::nullopt, 1003, std::nullopt, "0.000"},
+        {1000, 1003, std::nullopt, "3.000"},
+        {5000, 4000, std::nullopt, "0.000"},
+        {7, 7, std::nullopt, "0.000"},
+        {6000, 6001, std::nullopt, "1.000"},
+        {std::nullopt, std::nullopt, 900000, "0.900"},
+        {std::nullopt, std::nullopt, 12034000, "12.034"},
+        {std::nullopt, std::nullopt, 499, "0.000"},
+        {std::nullopt, std::nullopt, 500, "0.001"},
+        {std::nullopt, std::nullopt, 1999500, "2.000"},
+        {std::nullopt, std::nullopt, 86400123456, "86400.123"},
+        {1000, 1003, 1500, "0.002"},
+        {5000, 4000, 250000, "0.250"},
     };
     for (const Row& row : rows)
     {
@@ -304,10 +445,12 @@ TEST_F(JUnitFile, TimesAreWholeSecondsAndZeroWhenUnsetOrBackwards)
             record.StartTime(At(*row.start));
         if (row.stop)
             record.StopTime(At(*row.stop));
+        if (row.elapsedMicros)
+            record.ElapsedTime(std::chrono::microseconds(*row.elapsedMicros));
         record.Close();
         const std::string text = Write(*suite);
         EXPECT_EQ(CaseElements(text).at(0), Case("T", row.time, "")) << row.time;
-        EXPECT_NE(text.find("errors=\"0\" time=\"" + std::string(row.time) + "\">"),
+        EXPECT_NE(text.find("skipped=\"0\" time=\"" + std::string(row.time) + "\">"),
                   std::string::npos);
     }
     // Fractions are truncated when the times are stored.
@@ -316,7 +459,21 @@ TEST_F(JUnitFile, TimesAreWholeSecondsAndZeroWhenUnsetOrBackwards)
     record.StartTime(At(1000) + std::chrono::milliseconds(900));
     record.StopTime(At(1003) + std::chrono::milliseconds(200));
     record.Close();
-    EXPECT_EQ(OnlyCase(*suite), Case("T", "3", ""));
+    EXPECT_EQ(OnlyCase(*suite), Case("T", "3.000", ""));
+}
+
+// The suite's time is the sum of the times its cases show, rounded as they are.
+TEST_F(JUnitFile, SuiteTimeIsTheSumOfItsCases)
+{
+    auto suite = m_Site.Make();
+    for (const long long micros : {900400LL, 900400LL, 2500LL, 0LL})
+        AddRecord(*suite, "T", true).ElapsedTime(std::chrono::microseconds(micros));
+    CTestLog& section = AddRecord(*suite, "section", false);
+    section.ElapsedTime(std::chrono::seconds(5));
+    section.IncrFailures();
+    const std::string text = Write(*suite);
+    EXPECT_NE(text.find(" skipped=\"0\" time=\"6.803\">\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" skipped=\"0\" time=\"6.803\" timestamp="), std::string::npos);
 }
 
 // Times far apart, as the C API or a journal can give them (stored as -922337203685 s and
@@ -331,12 +488,12 @@ TEST_F(JUnitFile, TimesFarApartAreTheirWholeDistance)
         const char* time;
     };
     const Row rows[] = {
-        {kMin, kMax, "1844674407370"},
-        {kMin, 10000000, "922337203686"},
-        {-10000000, kMax, "922337203686"},
-        {kMax, kMin, "0"},
-        {kMin, kMin, "0"},
-        {kMax, kMax, "0"},
+        {kMin, kMax, "1844674407370.000"},
+        {kMin, 10000000, "922337203686.000"},
+        {-10000000, kMax, "922337203686.000"},
+        {kMax, kMin, "0.000"},
+        {kMin, kMin, "0.000"},
+        {kMax, kMax, "0.000"},
     };
     for (const Row& row : rows)
     {
@@ -347,7 +504,7 @@ TEST_F(JUnitFile, TimesFarApartAreTheirWholeDistance)
         record.Close();
         const std::string text = Write(*suite);
         EXPECT_EQ(CaseElements(text).at(0), Case("T", row.time, "")) << row.time;
-        EXPECT_NE(text.find("errors=\"0\" time=\"" + std::string(row.time) + "\">"),
+        EXPECT_NE(text.find("skipped=\"0\" time=\"" + std::string(row.time) + "\">"),
                   std::string::npos);
     }
 }
@@ -381,7 +538,7 @@ TEST_F(JUnitFile, MessagesComeBackWithTheirLabelsAndTexts)
                              "INFO: two\n"
                              "lines, the empty one left out as in the report\n";
     EXPECT_EQ(OnlyCase(*suite),
-              Case("T", "0",
+              Case("T", "0.000",
                    "      <failure type=\"FAIL\" message=\"f&lt;&amp;&gt;&quot;'\">" + lines +
                        "</failure>\n      <system-out>" + lines + rest + "</system-out>\n"));
 }
@@ -408,7 +565,7 @@ TEST_F(JUnitFile, ForeignAndCutOffLinesOfAFragmentShowAsText)
                               " trailing\n"
                               "FAIL: cut &lt;off\n";
     EXPECT_EQ(OnlyCase(*suite),
-              Case("T", "0",
+              Case("T", "0.000",
                    "      <failure type=\"FAIL\" message=\"cut &lt;off\">FAIL: cut &lt;off\n"
                    "</failure>\n      <system-out>" +
                        lines + "</system-out>\n"));
@@ -507,7 +664,7 @@ TEST_F(JUnitFile, FileStaysWithinItsCap)
     const std::vector<std::string> cases = CaseElements(text);
     ASSERT_EQ(cases.size(), static_cast<std::size_t>(count));
     EXPECT_EQ(cases.back(),
-              Case("T" + std::to_string(count - 1), "0",
+              Case("T" + std::to_string(count - 1), "0.000",
                    "      <system-out>[\xE2\x80\xA6 " + std::to_string(message.size() + 6 + 1) +
                        " bytes cut, see " + suite->GetLogFileName() + ".html]</system-out>\n"));
 }
@@ -536,9 +693,10 @@ TEST_F(JUnitFile, ReportWritesTheFileOnlyWhenTheVariableIsOn)
         EXPECT_TRUE(suite->CreateReportFile());
         ASSERT_TRUE(fs::exists(JUnitPath(*suite))) << value;
         const std::string written = ReadFileBytes(JUnitPath(*suite));
-        // The same bytes as a call of its own right after, which adds no metadata.
+        // The same bytes as a call of its own right after; the report's own items are no
+        // properties.
         EXPECT_EQ(written, Write(*suite));
-        EXPECT_NE(written.find("<property name=\"Log-Name\""), std::string::npos);
+        EXPECT_EQ(written.find("<property name=\"Log-Name\""), std::string::npos);
     }
 }
 

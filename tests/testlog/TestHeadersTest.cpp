@@ -222,6 +222,54 @@ TEST(ReportHeader, BadgeFollowsThePassingRuleAndTheAbortBit)
     }
 }
 
+// A skipped test's badge has a look of its own in the badge itself, so that the style sheet
+// stays the same; its reason is the badge's title. A failing status wins over the mark.
+TEST(ReportHeader, SkippedBadgeShowsItsLookAndItsReasonAsTitle)
+{
+    const std::string skipped = "<DIV class='test-skip' style='float: right; border-left: "
+                                "ridge 2px #FFFDD; min-width: 6em; background-color: #C0C0C0;'";
+    const struct
+    {
+        const char* what;
+        TEST_STATUS status;
+        bool actual;
+        const char* reason; // given to Skip
+        std::string line;
+    } cases[] = {
+        {"no reason", TS_PASS, true, nullptr,
+         "<DIV id='test-header'><A  name='anchor_4'>T</A>" + skipped + ">Skipped</DIV></DIV>"},
+        {"empty reason: no title", TS_INFO, true, "",
+         "<DIV id='test-header'><A  name='anchor_4'>T</A>" + skipped + ">Skipped</DIV></DIV>"},
+        {"reason as title", TS_WARNING, true, "no device",
+         "<DIV id='test-header'><A  name='anchor_4'>T</A>" + skipped +
+             " title='no device'>Skipped</DIV></DIV>"},
+        {"reason escaped, apostrophes as entities, one line", TS_PASS, true,
+         "<b> & \"q\" it's\r\nnext\nline",
+         "<DIV id='test-header'><A  name='anchor_4'>T</A>" + skipped +
+             " title='&lt;b&gt; &amp; &quot;q&quot; it&#39;s  next line'>Skipped</DIV></DIV>"},
+        {"failing status wins", TS_FAIL, true, "no device",
+         "<DIV id='test-header'><A  name='anchor_4'>T</A><DIV "
+         "class='test-fail'>Failed</DIV></DIV>"},
+        {"abort wins", TS_ABORT, true, "no device",
+         "<DIV id='test-header'><A  name='anchor_4'>T</A><DIV "
+         "class='test-fail'>Failed (Aborted)</DIV></DIV>"},
+        {"not an actual test: no badge", TS_PASS, false, "no device",
+         "<DIV id='test-header'>T</DIV>"},
+    };
+    FragmentFolder folder;
+    int row = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CTestLog log("T", "unused.html", 4);
+        log.IsActualTest(c.actual);
+        log.TestStatus(c.status);
+        log.Skip(c.reason);
+        const std::string file = "skip" + std::to_string(++row) + ".html";
+        EXPECT_EQ(ReportHeaderOf(folder, file, log, nullptr), OnDisk(c.line + "\n"));
+    }
+}
+
 TEST(ReportHeader, LinesOfSeveralRecordsFollowEachOther)
 {
     FragmentFolder folder;
