@@ -69,6 +69,11 @@ constexpr Field<RecordState> kRecordFields[] = {
     {"isActualTest", &RecordState::isActualTest},
     {"abortedByUser", &RecordState::abortedByUser},
     {"fragmentSize", &RecordState::fragmentSize, false},
+    {"skipped", &RecordState::skipped},
+    {"skipReason", &RecordState::skipReason},
+    {"elapsedMicroseconds", &RecordState::elapsedMicroseconds},
+    {"junitClassName", &RecordState::junitClassName},
+    {"junitCaseName", &RecordState::junitCaseName},
 };
 constexpr std::size_t kRecordFieldsOfVersion1 = 13;
 

@@ -14,6 +14,7 @@
 //   meta   index name content
 //   record position=N name=T status=N aborts=N failures=N warnings=N infos=N unknowns=N
 //          startTicks=N stopTicks=N isActualTest=F abortedByUser=F fragmentSize=N
+//          skipped=F skipReason=T elapsedMicroseconds=N junitClassName=T junitCaseName=T
 //   open   n                 (a record opened again after its record line)
 //   report metaCount
 //   broken
@@ -95,6 +96,13 @@ struct RecordState
     bool isActualTest = false;
     bool abortedByUser = false;
     std::int64_t fragmentSize = -1; // -1: not known
+    bool skipped = false;
+    OptionalText skipReason;
+    // What the record's ElapsedTime gave when the line was written; -1 in a journal of an
+    // older writer, which did not keep it.
+    std::int64_t elapsedMicroseconds = -1;
+    OptionalText junitClassName;
+    OptionalText junitCaseName;
 
     // Equal in everything the application controls; the fragment size is not compared.
     bool SameAs(const RecordState& other) const;

@@ -18,6 +18,7 @@
 #include <baseutil/Utf8.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -247,6 +248,26 @@ void CountInto(CTestLog& record, std::uint32_t aborts, std::uint32_t failures,
         record.IncrUnknowns();
 }
 
+const char* TextOrNull(const OptionalText& text)
+{
+    return text ? text->c_str() : nullptr;
+}
+
+// The elapsed time the run's journal kept; for a journal of an older writer, the whole
+// seconds between the record's times (never a measurement of the recovering process).
+std::chrono::microseconds ElapsedOf(const RecordState& state)
+{
+    if (state.elapsedMicroseconds >= 0)
+        return std::chrono::microseconds(state.elapsedMicroseconds);
+    if (state.startTicks == 0 || state.stopTicks == 0 || state.stopTicks < state.startTicks)
+        return std::chrono::microseconds(0);
+    // Unsigned: times far apart (a hostile journal's) wrap instead of overflowing.
+    constexpr std::uint64_t kTicksPerMicrosecond = kZkTicksPerSecond / 1000000;
+    const std::uint64_t ticks =
+        static_cast<std::uint64_t>(state.stopTicks) - static_cast<std::uint64_t>(state.startTicks);
+    return std::chrono::microseconds(static_cast<std::int64_t>(ticks / kTicksPerMicrosecond));
+}
+
 void ApplyState(CTestLog& record, const RecordState& state)
 {
     record.TestStatus(static_cast<TEST_STATUS>(state.status));
@@ -256,6 +277,10 @@ void ApplyState(CTestLog& record, const RecordState& state)
     CountInto(record, state.aborts, state.failures, state.warnings, state.infos, state.unknowns);
     record.StartTime(ZkTimePoint(ZkTimePoint::duration(state.startTicks)));
     record.StopTime(ZkTimePoint(ZkTimePoint::duration(state.stopTicks)));
+    record.ElapsedTime(ElapsedOf(state));
+    if (state.skipped)
+        record.Skip(TextOrNull(state.skipReason));
+    record.JUnitIdentity(TextOrNull(state.junitClassName), TextOrNull(state.junitCaseName));
 }
 
 std::string PathText(const fs::path& path)

@@ -121,6 +121,11 @@ recovery::RecordState RecordStateOf(const CTestLog& record, std::uint64_t positi
     state.stopTicks = record.StopTime().time_since_epoch().count();
     state.isActualTest = record.IsActualTest();
     state.abortedByUser = record.IsAbortedByUser();
+    state.skipped = record.IsSkipped();
+    state.skipReason = TextOf(record.SkipReason());
+    state.elapsedMicroseconds = record.ElapsedTime().count();
+    state.junitClassName = TextOf(record.JUnitClassName());
+    state.junitCaseName = TextOf(record.JUnitCaseName());
     return state;
 }
 

@@ -1,7 +1,9 @@
 // Reading the run journal's versions: a dead run whose journal is replaced by one written by
 // hand recovers the settings and records that journal holds. Version 2 lines name their
 // fields, so a missing field takes its default and an unknown one is skipped; a version 1
-// journal, positional, is still read.
+// journal, positional, is still read. The record line's skip mark, elapsed time and JUnit
+// identity go through the line and back.
+#include "recovery/JournalFormat.h"
 #include "suitelog/ReportExpectations.h"
 #include "support/Sandbox.h"
 
@@ -60,6 +62,23 @@ const std::string kRecovered = "@RECOVERED@";
 
 const std::string kPassedHeader =
     "<DIV id='test-header'><A  name='anchor_1'>Probe</A><DIV class='test-pass'>Passed</DIV></DIV>";
+
+// The header line of a skipped, passing actual test named "Probe" at index 1, as a live
+// record writes it: the badge's look is the record header's own.
+std::string SkippedHeader()
+{
+    TempDir folder;
+    const fs::path file = folder.path() / "header.html";
+    CTestLog record("Probe", (folder.path() / "Test.1.html").string().c_str(), 1);
+    record.IsActualTest(true);
+    record.Skip("any reason");
+    {
+        std::ofstream out(file, std::ios::binary);
+        record.OutputTestHeader(out, nullptr);
+    }
+    std::vector<std::string> lines = testsupport::ReadFileLines(file);
+    return lines.empty() ? std::string("(no header)") : lines.front();
+}
 
 // One journal, written from the full field lists, and what its recovered report shows.
 struct Row
@@ -179,6 +198,14 @@ TEST(JournalFormat, EachVersionAndEveryMissingOrUnknownFieldIsReadAsItSays)
          true, 1, kPassedHeader},
         {"version 2 with an unknown field without value", 2, "", "", "laterFlag=", false, true,
          "Hub\tA", true, 1, kPassedHeader},
+        {"version 2 record skipped: the Skipped badge", 2, "", "",
+         "skipped=1\tskipReason=not\\twired\telapsedMicroseconds=900000", false, true, "Hub\tA",
+         true, 1, SkippedHeader()},
+        {"version 2 record skipped without reason", 2, "", "", "skipped=1", false, true, "Hub\tA",
+         true, 1, SkippedHeader()},
+        {"version 2 record not skipped", 2, "", "",
+         "skipped=0\tskipReason=\\-\tjunitClassName=A.B\tjunitCaseName=c", false, true, "Hub\tA",
+         true, 1, kPassedHeader},
     };
 
     SuiteSite site;
@@ -297,4 +324,122 @@ TEST(JournalFormat, TheHeadRowsThatNameTheRunComeFromItsJournal)
               row(olderLines, "RECOVERED") + "\n");
     // An ordinary report says nothing of a recovery.
     EXPECT_EQ("(no RECOVERED row)", row(ordinary, "RECOVERED"));
+}
+
+namespace
+{
+
+using testreport::recovery::OptionalText;
+using testreport::recovery::RecordState;
+
+RecordState ProbeState()
+{
+    RecordState state;
+    state.position = 1;
+    state.name = "Probe";
+    state.status = TS_PASS;
+    state.isActualTest = true;
+    return state;
+}
+
+// The record of a journal that holds exactly this one line after its header.
+std::optional<RecordState> ReadBack(const std::string& line)
+{
+    const testreport::recovery::JournalContents journal = testreport::recovery::ParseJournal(
+        std::string(testreport::recovery::kJournalHeader) + line);
+    if (journal.broken || journal.records.size() != 1)
+        return std::nullopt;
+    return journal.records.front();
+}
+
+std::string Describe(const OptionalText& text)
+{
+    return text ? "\"" + *text + "\"" : std::string("absent");
+}
+
+} // namespace
+
+// Each new field of the record line, written and read back: texts that need escaping, an
+// absent text, the elapsed time at its limits; the line is compared whole.
+TEST(JournalFormat, TheRecordLineKeepsTheSkipTheElapsedTimeAndTheJUnitIdentity)
+{
+    struct Case
+    {
+        const char* what;
+        bool skipped;
+        OptionalText reason;
+        std::int64_t elapsed;
+        OptionalText className;
+        OptionalText caseName;
+        const char* fields; // the new fields as the line holds them
+    };
+    const Case cases[] = {
+        {"not skipped, nothing set", false, std::nullopt, 0, std::nullopt, std::nullopt,
+         "skipped=0\tskipReason=\\-\telapsedMicroseconds=0\tjunitClassName=\\-\t"
+         "junitCaseName=\\-"},
+        {"skipped with a reason that needs escaping", true, std::string("no DUT\tport 3\\4\n"),
+         900000, std::nullopt, std::nullopt,
+         "skipped=1\tskipReason=no DUT\\tport 3\\\\4\\n\telapsedMicroseconds=900000\t"
+         "junitClassName=\\-\tjunitCaseName=\\-"},
+        {"skipped with an empty reason", true, std::string(), 1, std::nullopt, std::nullopt,
+         "skipped=1\tskipReason=\telapsedMicroseconds=1\tjunitClassName=\\-\t"
+         "junitCaseName=\\-"},
+        {"a JUnit identity", false, std::nullopt, 9223372036854775807, std::string("Hub.Power"),
+         std::string("Reset/0 \"a\" <b>"),
+         "skipped=0\tskipReason=\\-\telapsedMicroseconds=9223372036854775807\t"
+         "junitClassName=Hub.Power\tjunitCaseName=Reset/0 \"a\" <b>"},
+        {"only the case name", false, std::nullopt, 123456, std::nullopt, std::string("case"),
+         "skipped=0\tskipReason=\\-\telapsedMicroseconds=123456\tjunitClassName=\\-\t"
+         "junitCaseName=case"},
+    };
+    const std::string fixed = "record\tposition=1\tname=Probe\tstatus=1\taborts=0\tfailures=0\t"
+                              "warnings=0\tinfos=0\tunknowns=0\tstartTicks=0\tstopTicks=0\t"
+                              "isActualTest=1\tabortedByUser=0\tfragmentSize=-1\t";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RecordState state = ProbeState();
+        state.skipped = c.skipped;
+        state.skipReason = c.reason;
+        state.elapsedMicroseconds = c.elapsed;
+        state.junitClassName = c.className;
+        state.junitCaseName = c.caseName;
+        const std::string line = testreport::recovery::RecordLine(state);
+        EXPECT_EQ(fixed + c.fields + "\n", line);
+
+        const std::optional<RecordState> read = ReadBack(line);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_TRUE(read->SameAs(state));
+        EXPECT_EQ(c.skipped, read->skipped);
+        EXPECT_EQ(Describe(c.reason), Describe(read->skipReason));
+        EXPECT_EQ(c.elapsed, read->elapsedMicroseconds);
+        EXPECT_EQ(Describe(c.className), Describe(read->junitClassName));
+        EXPECT_EQ(Describe(c.caseName), Describe(read->junitCaseName));
+    }
+}
+
+// A record line of an older writer, without the new fields, reads as a record that is not
+// skipped, whose elapsed time the journal did not keep and whose JUnit identity is the
+// default; a changed new field makes the state another.
+TEST(JournalFormat, ARecordLineWithoutTheNewFieldsTakesTheirDefaults)
+{
+    const std::optional<RecordState> read =
+        ReadBack("record\tposition=1\tname=Probe\tstatus=1\tisActualTest=1\n");
+    ASSERT_TRUE(read.has_value());
+    EXPECT_FALSE(read->skipped);
+    EXPECT_EQ("absent", Describe(read->skipReason));
+    EXPECT_EQ(-1, read->elapsedMicroseconds);
+    EXPECT_EQ("absent", Describe(read->junitClassName));
+    EXPECT_EQ("absent", Describe(read->junitCaseName));
+
+    const RecordState probe = ProbeState();
+    RecordState other = probe;
+    other.skipped = true;
+    EXPECT_FALSE(other.SameAs(probe));
+    other = probe;
+    other.elapsedMicroseconds = 5;
+    EXPECT_FALSE(other.SameAs(probe));
+    other = probe;
+    other.junitCaseName = "c";
+    EXPECT_FALSE(other.SameAs(probe));
 }

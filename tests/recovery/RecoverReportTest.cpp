@@ -100,6 +100,62 @@ std::string Recover(const fs::path& logDirectory)
     return CTestSuiteLog::RecoverReport(logDirectory.string().c_str());
 }
 
+// The value of a field of the journal's last record line for `position`, as it stands there.
+std::string JournalRecordField(const fs::path& logDirectory, std::uint64_t position,
+                               const std::string& name)
+{
+    std::string value = "(no " + name + " field)";
+    const std::string opening = "record\tposition=" + std::to_string(position) + "\t";
+    for (const std::string& line :
+         testsupport::SplitLines(testsupport::ReadFileBytes(logDirectory / "temp" / "run.journal")))
+    {
+        if (line.rfind(opening, 0) != 0)
+            continue;
+        const std::string field = "\t" + name + "=";
+        const std::size_t at = line.find(field);
+        if (at != std::string::npos)
+        {
+            const std::size_t start = at + field.size();
+            value = line.substr(start, line.find('\t', start) - start);
+        }
+    }
+    return value;
+}
+
+// The report's header line of the record with this anchor.
+std::string HeaderLine(const std::vector<std::string>& lines, int anchor)
+{
+    const std::string opening =
+        "<DIV id='test-header'><A  name='anchor_" + std::to_string(anchor) + "'>";
+    for (const std::string& line : lines)
+    {
+        if (line.rfind(opening, 0) == 0)
+            return line;
+    }
+    return "(no header of anchor_" + std::to_string(anchor) + ")";
+}
+
+// The JUnit file's test cases, each its whole element (from its opening line to its end).
+std::vector<std::string> JUnitCases(const fs::path& file)
+{
+    std::vector<std::string> cases;
+    bool inside = false;
+    for (const std::string& line : testsupport::SplitLines(testsupport::ReadFileBytes(file)))
+    {
+        if (line.rfind("    <testcase ", 0) == 0)
+        {
+            cases.push_back(line + "\n");
+            inside = line.compare(line.size() - 2, 2, "/>") != 0;
+            continue;
+        }
+        if (!inside)
+            continue;
+        cases.back() += line + "\n";
+        inside = line != "    </testcase>";
+    }
+    return cases;
+}
+
 // A suite with every kind of record and head text the report shows.
 void RunNastySuite(CTestSuiteLog& suite)
 {
@@ -212,6 +268,96 @@ TEST(RecoverReport, AFinishedRunWhoseReportIsDeletedRecoversToTheSameBytes)
             }
         }
     }
+}
+
+// A run killed inside its last test: the journal kept each closed record's skip mark and
+// reason, the elapsed time its record gave (one set, one measured) and its JUnit identity, so
+// the recovered report and JUnit file show those records as the run itself would have.
+TEST(RecoverReport, AKilledRunKeepsItsSkipsElapsedTimesAndJUnitIdentities)
+{
+    EnvGuard junitWanted("ZK_JUNIT_REPORT", "1");
+    SuiteSite site;
+    TempDir dead;
+    auto suite = site.Make("Skips and times", "Rig");
+    const ZkTimePoint second(std::chrono::seconds(1715954589));
+
+    suite->AddTestLog("Skipped probe");
+    CTestLog* test = suite->CurrentTestLog();
+    test->IsActualTest(true);
+    test->GenerateTempHeader();
+    test->Write(TS_INFO, "no DUT on port 3");
+    test->Skip("no DUT & <port 3>");
+    test->JUnitIdentity("Hub.Power", "skipped_probe");
+    test->Close();
+
+    suite->AddTestLog("Quick probe");
+    test = suite->CurrentTestLog();
+    test->IsActualTest(true);
+    test->GenerateTempHeader();
+    test->StartTime(second);
+    test->Write(TS_INFO, "0.9 s");
+    test->StopTime(second);
+    test->ElapsedTime(std::chrono::microseconds(900123));
+    test->Close();
+
+    suite->AddTestLog("Measured probe");
+    test = suite->CurrentTestLog();
+    test->IsActualTest(true);
+    test->GenerateTempHeader();
+    test->StartTime(ZkTimePoint(std::chrono::seconds(1715954600)));
+    test->Write(TS_INFO, "measured");
+    test->StopTime(ZkTimePoint(std::chrono::seconds(1715954600)));
+    test->JUnitIdentity(nullptr, "measured");
+    test->Close();
+    const std::int64_t measured = test->ElapsedTime().count();
+
+    suite->AddTestLog("Left open");
+    test = suite->CurrentTestLog();
+    test->IsActualTest(true);
+    test->GenerateTempHeader();
+    test->Write(TS_INFO, "the run dies here");
+    const fs::path copy = DeadCopy(*suite, dead);
+
+    const std::pair<const char*, std::string> journaled[] = {
+        {"skipped", "1"},
+        {"skipReason", "no DUT & <port 3>"},
+        {"elapsedMicroseconds", "0"},
+        {"junitClassName", "Hub.Power"},
+        {"junitCaseName", "skipped_probe"},
+    };
+    for (const auto& [name, value] : journaled)
+        EXPECT_EQ(value, JournalRecordField(copy, 1, name)) << name;
+    EXPECT_EQ("0", JournalRecordField(copy, 2, "skipped"));
+    EXPECT_EQ("900123", JournalRecordField(copy, 2, "elapsedMicroseconds"));
+    EXPECT_EQ(std::to_string(measured), JournalRecordField(copy, 3, "elapsedMicroseconds"));
+    EXPECT_EQ("\\-", JournalRecordField(copy, 3, "junitClassName"));
+
+    // The run as it would have ended: its own report and JUnit file, for comparison.
+    suite->CurrentTestLog()->Close();
+    suite->CreateReportFile();
+    const std::vector<std::string> live = Lines(suitetest::ReportPath(*suite));
+    fs::path liveJUnit = suitetest::ReportPath(*suite);
+    liveJUnit.replace_extension(".xml");
+    const std::vector<std::string> liveCases = JUnitCases(liveJUnit);
+
+    const fs::path report = Recover(copy);
+    const std::vector<std::string> lines = Lines(report);
+    EXPECT_EQ(0u, HeaderLine(live, 1).find("<DIV id='test-header'><A  name='anchor_1'>Skipped "
+                                           "probe</A><DIV class='test-skip'"));
+    for (int anchor = 1; anchor <= 3; ++anchor)
+        EXPECT_EQ(HeaderLine(live, anchor), HeaderLine(lines, anchor)) << "anchor " << anchor;
+    EXPECT_EQ("4", Row(lines, "NUMBER OF TESTS"));
+    EXPECT_EQ("<DIV id='test-header'><A  name='anchor_4'>Left open</A><DIV "
+              "class='test-fail'>Failed (Aborted)</DIV></DIV>",
+              HeaderLine(lines, 4));
+
+    fs::path junit = report;
+    junit.replace_extension(".xml");
+    const std::vector<std::string> cases = JUnitCases(junit);
+    ASSERT_EQ(4u, liveCases.size());
+    ASSERT_EQ(4u, cases.size());
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(liveCases[i], cases[i]) << "case " << i + 1;
 }
 
 TEST(RecoverReport, LeavesALiveRunAndACompleteReportAlone)
