@@ -173,4 +173,47 @@ TEST(GTestReportOptions, JUnitFileBesideTheReportOrWhereThePathSays)
     }
 }
 
+TEST(GTestReportOptions, RequiredReportFromTheEnvironmentOrTheCommandLine)
+{
+    struct RequiredCase
+    {
+        const char* environment; // TESTREPORT_REQUIRED, null for unset
+        const char* argument;    // null for none
+        bool required;
+    };
+    const RequiredCase cases[] = {
+        {nullptr, nullptr, false},
+        {nullptr, "--testreport_required", true},
+        {nullptr, "--testreport_required=1", true},
+        {nullptr, "--testreport_required=off", false},
+        {"1", nullptr, true},
+        {"yes", nullptr, true},
+        {"0", nullptr, false},
+        {"", nullptr, false},
+        {"1", "--testreport_required=0", false},
+        {"no", "--testreport_required", true},
+    };
+    for (const RequiredCase& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.environment ? c.environment : "(unset)") + " / " +
+                     (c.argument ? c.argument : "(none)"));
+        testsupport::EnvGuard variable("TESTREPORT_REQUIRED",
+                                       c.environment ? std::optional<std::string>(c.environment)
+                                                     : std::nullopt);
+        std::vector<std::string> storage = {"hub_tests"};
+        if (c.argument)
+            storage.emplace_back(c.argument);
+        std::vector<char*> argv;
+        for (std::string& argument : storage)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        int argc = static_cast<int>(storage.size());
+
+        testreport::GTestReportOptions options;
+        testreport::ReadGTestReportOptions(&argc, argv.data(), options);
+        EXPECT_EQ(c.required, options.required);
+        EXPECT_EQ(1, argc);
+    }
+}
+
 } // namespace

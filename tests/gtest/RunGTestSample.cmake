@@ -1,8 +1,10 @@
 # cmake -P script: runs the GoogleTest sample as a user would and checks what it leaves.
-#   -DCASE=golden|threadsafe|repeat|shard|list|empty|failure|crash
+#   -DCASE=golden|threadsafe|repeat|shard|list|empty|failure|required|skips|ctest|crash
 #   -DSAMPLE=<program> -DEMULATOR=<runner, empty natively> -DWORK_DIR=<scratch folder>
 #   -DSOURCE_DIR=<repository> -DGOLDEN=<expected report>
 #   crash only: -DRECOVER=<testreport-recover> -DRECOVERED_GOLDEN=<expected recovered report>
+#   skips only: -DSKIPPING=<the skipping program> -DPYTHON=<python3>
+#   ctest only (native): -DCTEST=<ctest> -DGENERATOR=<CMake generator>
 # The whole report is compared with the golden file after the run's own values (date
 # stamp, DATE, TIME, WORKSTATION, OPERATOR, OPERATING SYSTEM, the recovery time of the
 # item and the RECOVERED row, source paths) are replaced by placeholders; a difference is
@@ -23,15 +25,21 @@ unset(ENV{TESTREPORT})
 unset(ENV{TESTREPORT_NAME})
 unset(ENV{TESTREPORT_PATH})
 unset(ENV{TESTREPORT_FOLDER})
+unset(ENV{TESTREPORT_JUNIT})
+unset(ENV{TESTREPORT_REQUIRED})
+unset(ENV{ZK_JUNIT_REPORT})
 unset(ENV{GTEST_TOTAL_SHARDS})
 unset(ENV{GTEST_SHARD_INDEX})
 unset(ENV{ZK_SHOW_EXTENDED_SUMMARY})
 set(folder "gtest-${CASE}")
 # Wine links the Documents folder of its prefix to its home, which the emulator keeps in
-# its --wine-root: a case starts without the reports an earlier run of it left there.
+# its --wine-root: a case starts without the reports an earlier run of it left there (in
+# its folder, or one of the folders "<folder>-N" of a case that runs several programs).
 foreach(argument IN LISTS EMULATOR)
     if(argument MATCHES "^--wine-root=(.+)$")
-        file(REMOVE_RECURSE "${CMAKE_MATCH_1}/home/Ombrel Test Suite/ZK Reports/${folder}")
+        set(reports "${CMAKE_MATCH_1}/home/Ombrel Test Suite/ZK Reports")
+        file(GLOB numbered LIST_DIRECTORIES true "${reports}/${folder}-*")
+        file(REMOVE_RECURSE "${reports}/${folder}" ${numbered})
     endif()
 endforeach()
 
@@ -248,6 +256,151 @@ elseif(CASE STREQUAL "failure")
     string(FIND "${run_output}" "[  FAILED  ] Hub.ReadsFirmware" reported)
     if(reported LESS 0)
         fail("GoogleTest's own output is incomplete:\n${run_output}")
+    endif()
+elseif(CASE STREQUAL "required")
+    # Off by default, the exit code is GoogleTest's whatever happens to the report; asked
+    # for, a missing report or JUnit file makes it 1 and says so in one more line.
+    # Each case: what | TESTREPORT_REQUIRED (- unset) | flags | what cannot be written
+    # (none, report, junit) | exit code | the stderr lines' kinds.
+    set(cases
+        "not asked for|-|-|report|0|report"
+        "the flag|-|--testreport_required|report|1|report,required"
+        "the environment|1|-|report|1|report,required"
+        "the flag wins over the environment|1|--testreport_required=0|report|0|report"
+        "asked for, everything written|-|--testreport_required|none|0|"
+        "asked for, the JUnit file cannot be written|-|--testreport_required|junit|1|junit,required"
+        "not asked for, the JUnit file cannot be written|0|-|junit|0|junit")
+    set(line_report "testreport: no report for this run: [^\n]+")
+    set(line_junit "testreport: no JUnit file for this run: [^\n]+")
+    set(line_required "testreport: the report is required and was not written: exit code 1")
+    file(WRITE "${WORK_DIR}/plain-file" "")
+    set(blocked "${WORK_DIR}/plain-file")
+    if(EMULATOR)
+        execute_process(COMMAND ${EMULATOR} winepath -w "${blocked}" OUTPUT_VARIABLE blocked
+            OUTPUT_STRIP_TRAILING_WHITESPACE)
+    endif()
+    foreach(entry IN LISTS cases)
+        string(REPLACE "|" ";" fields "${entry}")
+        list(GET fields 0 what)
+        list(GET fields 1 environment)
+        list(GET fields 2 flags)
+        list(GET fields 3 broken)
+        list(GET fields 4 expected_result)
+        list(GET fields 5 kinds)
+        set(arguments --testreport "--testreport_folder=${folder}" --gtest_filter=Hub.PowersOn)
+        if(NOT flags STREQUAL "-")
+            list(APPEND arguments "${flags}")
+        endif()
+        if(environment STREQUAL "-")
+            unset(ENV{TESTREPORT_REQUIRED})
+        else()
+            set(ENV{TESTREPORT_REQUIRED} "${environment}")
+        endif()
+        if(broken STREQUAL "report")
+            # A sub-path below a plain file: the log directory cannot be created.
+            list(APPEND arguments "--testreport_path=${blocked}/GoogleTest")
+        elseif(broken STREQUAL "junit")
+            list(APPEND arguments "--testreport_junit=${blocked}/junit.xml")
+        endif()
+        run_sample(${arguments})
+        set(expected "")
+        string(REPLACE "," ";" kinds "${kinds}")
+        foreach(kind IN LISTS kinds)
+            string(APPEND expected "${line_${kind}}\n")
+        endforeach()
+        if(NOT run_result STREQUAL expected_result OR NOT run_errors MATCHES "^${expected}$")
+            fail("${what}: exit code ${run_result} instead of ${expected_result}, stderr:\n${run_errors}")
+        endif()
+        string(FIND "${run_output}" "[  PASSED  ] 1 test." complete)
+        if(complete LESS 0)
+            fail("${what}: GoogleTest's own output is incomplete:\n${run_output}")
+        endif()
+    endforeach()
+    unset(ENV{TESTREPORT_REQUIRED})
+elseif(CASE STREQUAL "skips")
+    # Per test the verdict, the JUnit identity and time, and the skipped counts of the
+    # report and the JUnit file are GoogleTest's own XML's: for the program that skips in
+    # every way and for the sample.
+    set(index 0)
+    foreach(program "${SKIPPING}" "${SAMPLE}")
+        math(EXPR index "${index} + 1")
+        set(gtest_xml "${WORK_DIR}/gtest-${index}.xml")
+        set(junit_xml "${WORK_DIR}/junit-${index}.xml")
+        set(gtest_argument "${gtest_xml}")
+        set(junit_argument "${junit_xml}")
+        if(EMULATOR)
+            foreach(name gtest junit)
+                execute_process(COMMAND ${EMULATOR} winepath -w "${${name}_xml}"
+                    OUTPUT_VARIABLE ${name}_argument OUTPUT_STRIP_TRAILING_WHITESPACE)
+            endforeach()
+        endif()
+        set(SAMPLE "${program}")
+        run_sample(--testreport "--testreport_folder=${folder}-${index}"
+            "--testreport_junit=${junit_argument}" "--gtest_output=xml:${gtest_argument}")
+        expect_result(1)
+        expect_reports(1)
+        execute_process(COMMAND "${PYTHON}" "${SOURCE_DIR}/tests/gtest/compare_with_gtest_xml.py"
+            "${gtest_xml}" "${run_reports}" "${junit_xml}"
+            RESULT_VARIABLE different OUTPUT_VARIABLE comparison ERROR_VARIABLE errors)
+        if(different)
+            fail("${program}: the report and the JUnit file differ from GoogleTest's XML:\n${comparison}${errors}")
+        endif()
+    endforeach()
+elseif(CASE STREQUAL "ctest")
+    # A project of the user's kind: gtest_discover_tests with TESTREPORT=1, run by ctest with
+    # -j8. Each test is a process of its own, which writes its own report, named by the
+    # filter ctest gives it, holding its one test.
+    file(WRITE "${WORK_DIR}/project/CMakeLists.txt"
+        "cmake_minimum_required(VERSION 3.20)\n"
+        "project(discovered NONE)\n"
+        "enable_testing()\n"
+        "include(GoogleTest)\n"
+        "add_executable(gtest_sample IMPORTED)\n"
+        "set_target_properties(gtest_sample PROPERTIES IMPORTED_LOCATION \"${SAMPLE}\")\n"
+        "gtest_discover_tests(gtest_sample DISCOVERY_MODE PRE_TEST\n"
+        "    PROPERTIES ENVIRONMENT TESTREPORT=1)\n")
+    execute_process(COMMAND "${CMAKE_COMMAND}" -G "${GENERATOR}"
+        -S "${WORK_DIR}/project" -B "${WORK_DIR}/build"
+        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+    if(NOT result EQUAL 0)
+        fail("the project does not configure:\n${output}${errors}")
+    endif()
+    execute_process(COMMAND "${CTEST}" --test-dir "${WORK_DIR}/build" -j8
+        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+    if(NOT output MATCHES "tests passed, [0-9]+ tests failed out of ([0-9]+)")
+        fail("ctest ran no tests:\n${output}${errors}")
+    endif()
+    set(count "${CMAKE_MATCH_1}")
+    if(count LESS 2)
+        fail("ctest ran ${count} tests:\n${output}")
+    endif()
+    set(reports_dir "${WORK_DIR}/home/Documents/Ombrel Test Suite/ZK Reports/GoogleTest")
+    file(GLOB_RECURSE reports LIST_DIRECTORIES false "${reports_dir}/*")
+    list(LENGTH reports found)
+    if(NOT found EQUAL count)
+        string(REPLACE ";" "\n" listing "${reports}")
+        fail("${found} files for ${count} test processes:\n${listing}")
+    endif()
+    set(suites "")
+    foreach(path IN LISTS reports)
+        if(NOT path MATCHES "\\.html$")
+            fail("${path} is not a report")
+        endif()
+        expect_row("${path}" "NUMBER OF TESTS" "1")
+        file(READ "${path}" text)
+        if(NOT text MATCHES "<STRONG>TEST SUITE</STRONG>: gtest_sample \\(([^)<]+)\\)<BR>")
+            fail("${path} does not name its filter in its TEST SUITE row")
+        endif()
+        list(APPEND suites "${CMAKE_MATCH_1}")
+        get_filename_component(name "${path}" NAME)
+        if(NOT name MATCHES "^gtest_sample \\([^)]+\\) - ")
+            fail("the report ${name} does not name its filter")
+        endif()
+    endforeach()
+    list(REMOVE_DUPLICATES suites)
+    list(LENGTH suites distinct)
+    if(NOT distinct EQUAL count)
+        fail("${distinct} filters for ${count} reports: ${suites}")
     endif()
 elseif(CASE STREQUAL "crash")
     # Every message written before the crash is in the fragments of the temporary folder.

@@ -114,7 +114,8 @@ def main():
         raise Failed("the version is %r" % where[2])
     run([python, "-m", "unittest", "discover", "-v", "-s",
          os.path.join(source, "bindings", "python", "tests")], cwd=outside, env=env)
-    check_plugin.check(python, source, os.path.join(work, "plugin"), env)
+    check_plugin.check(python, source, os.path.join(work, "plugin"), env,
+                       os.path.join(build, "tools", "testreport-recover", "testreport-recover"))
     check_installed_tree(build, outside, env)
 
 

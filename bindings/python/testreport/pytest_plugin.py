@@ -1,12 +1,15 @@
 """The pytest plugin: `pytest --testreport` writes one report of the session.
 
 Each test is one record, named by its node id and marked as an actual test; it passes or
-fails as pytest's reports of it say (messages are counted, but do not change the verdict). Failure texts (cut at MAX_FAILURE_LINES lines) are
-FAIL lines, errors in fixture set-up and tear-down fail the record, `logging` records of
-the test are messages by level (DEBUG and INFO info, WARNING warning, ERROR and CRITICAL
-failures), captured stdout and stderr are info lines, and `record_property` items are
-info lines "property name=value". A skipped or xfailed test is a record that is no actual
-test, "<node id> (skipped)", with the reason as an info line. The fixtures
+fails as pytest's reports of it say (messages are counted, but do not change the verdict),
+and is skipped where pytest's --junitxml counts it skipped: a skip, a skipif and an xfail
+(with pytest's reason, also as an info line); an xpass passes, a strict one fails. Its
+elapsed time is the sum of pytest's durations of its phases, and the JUnit file names it
+as --junitxml does (classname "tests.test_hub.TestPort", name "test_volts[3.3]").
+Failure texts (cut at MAX_FAILURE_LINES lines) are FAIL lines, errors in fixture set-up and
+tear-down fail the record, `logging` records of the test are messages by level (DEBUG and
+INFO info, WARNING warning, ERROR and CRITICAL failures), captured stdout and stderr are
+info lines, and `record_property` items are info lines "property name=value". The fixtures
 `testreport_record` and `testreport_suite` let a test write messages of its own and set
 the report head's DUT rows and metadata.
 
@@ -147,6 +150,7 @@ class _Pending:
         self.lines: List[_Message] = []
         self.failed = False
         self.skip_reason: Optional[str] = None
+        self.junit_skip_message = ""
         self.seconds = 0.0
 
 
@@ -159,12 +163,38 @@ def _longrepr_lines(report: pytest.TestReport) -> List[str]:
 
 
 def _skip_reason(report: pytest.TestReport) -> str:
+    """The info line of a skipped or xfailed test."""
     if hasattr(report, "wasxfail"):
-        return "xfail: %s" % report.wasxfail if report.wasxfail else "xfail"
+        reason = _junit_skip_message(report)
+        return "xfail: %s" % reason if reason else "xfail"
     longrepr = report.longrepr
     if isinstance(longrepr, (tuple, list)) and len(longrepr) == 3:
         return str(longrepr[2])
     return report.longreprtext
+
+
+def _junit_skip_message(report: pytest.TestReport) -> str:
+    """The skip reason as pytest's --junitxml gives it in <skipped message=...>."""
+    if hasattr(report, "wasxfail"):
+        reason = str(report.wasxfail)
+        return reason[len("reason: "):] if reason.startswith("reason: ") else reason
+    longrepr = report.longrepr
+    reason = str(longrepr[2]) if isinstance(longrepr, (tuple, list)) and len(longrepr) == 3 \
+        else report.longreprtext
+    return reason[len("Skipped: "):] if reason.startswith("Skipped: ") else reason
+
+
+def junit_identity(nodeid: str, prefix: Optional[str] = None) -> Tuple[str, str]:
+    """(classname, name) of a node id as pytest's --junitxml writes them: the file's path
+    dotted without ".py", then the classes; the test's name with its parameters."""
+    path, bracket, parameters = nodeid.partition("[")
+    names = path.split("::")
+    names[0] = re.sub(r"\.py$", "", names[0].replace("/", "."))
+    names[-1] += bracket + parameters
+    classnames = names[:-1]
+    if prefix:
+        classnames.insert(0, prefix)
+    return ".".join(classnames), names[-1]
 
 
 class _Session:
@@ -176,6 +206,8 @@ class _Session:
         self._pending: Dict[str, _Pending] = {}
         self.report_path: Optional[str] = None
         self.junit_path: Optional[str] = None
+        # --junitprefix, when pytest's own JUnit writer is there to have it.
+        self._junit_prefix: Optional[str] = getattr(config.option, "junitprefix", None)
         option = config.option
         try:
             self._suite = testreport.Suite(option.testreport_name, option.testreport_path,
@@ -231,6 +263,7 @@ class _Session:
                 pending.lines.append((Status.INFO if worker else Status.FAIL, line))
         elif report.skipped:
             pending.skip_reason = _skip_reason(report)
+            pending.junit_skip_message = _junit_skip_message(report)
         elif hasattr(report, "wasxfail"):
             pending.lines.append((Status.INFO, "XPASS %s" % report.wasxfail))
         pending.lines.extend((int(status), text) for status, text in
@@ -245,11 +278,15 @@ class _Session:
                properties: List[Tuple[str, object]]) -> None:
         assert self._suite is not None
         skipped = pending.skip_reason is not None and not pending.failed
-        test = self._suite.add_test(nodeid + " (skipped)" if skipped else nodeid)
+        test = self._suite.add_test(nodeid)
         stop = testreport.now()
         test.start(stop - int(pending.seconds * 10000000))
         test.stop(stop)
-        test.actual = not skipped
+        test.actual = True
+        test.elapsed = pending.seconds
+        test.set_junit_identity(*junit_identity(nodeid, self._junit_prefix))
+        if skipped:
+            test.skip(pending.junit_skip_message or None)
         test.generate_temp_header()
         lines = list(pending.lines)
         if skipped:
@@ -268,9 +305,8 @@ class _Session:
                 test.incr_unknowns()
             else:
                 test.incr_info()
-        if not skipped:
-            # pytest's verdict: an ERROR logged by a passing test is a message, no verdict.
-            test.status = Status.FAIL if pending.failed else Status.PASS
+        # pytest's verdict: an ERROR logged by a passing test is a message, no verdict.
+        test.status = Status.FAIL if pending.failed else Status.PASS
         test.close()
 
     def finish(self) -> None:

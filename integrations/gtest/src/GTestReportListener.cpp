@@ -49,6 +49,18 @@ std::string PartText(const ::testing::TestPartResult& part)
     return std::string(file) + ":" + std::to_string(part.line_number()) + ": " + message;
 }
 
+// Why GoogleTest skipped the test: the message of its first skip, empty when it gave none.
+std::string SkipMessage(const ::testing::TestResult& result)
+{
+    for (int i = 0; i < result.total_part_count(); ++i)
+    {
+        const ::testing::TestPartResult& part = result.GetTestPartResult(i);
+        if (part.skipped())
+            return part.summary();
+    }
+    return std::string();
+}
+
 std::string PropertyText(const ::testing::TestProperty& property)
 {
     return std::string(property.key()) + " = " + property.value();
@@ -116,19 +128,29 @@ void GTestReportListener::Guarded(Action action) noexcept
 void GTestReportListener::Fail(const char* reason) noexcept
 {
     m_Inactive = true;
+    m_OutputMissing = true;
     m_Suite.reset();
+    PrintError("testreport: no report for this run: ", reason);
+}
+
+// One line on stderr: `lead` and the reason, its line ends made spaces.
+void GTestReportListener::PrintError(const char* lead, const char* reason) noexcept
+{
     try
     {
         std::string line = reason ? reason : "unknown error";
         for (char& c : line)
             if (c == '\n' || c == '\r')
                 c = ' ';
-        std::fprintf(stderr, "testreport: no report for this run: %s\n", line.c_str());
+        std::fprintf(stderr, "%s%s\n", lead, line.c_str());
         std::fflush(stderr);
     }
     catch (...)
     {
-        std::fputs("testreport: no report for this run\n", stderr);
+        std::string_view text(lead);
+        if (text.size() >= 2 && text.substr(text.size() - 2) == ": ")
+            text.remove_suffix(2);
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
     }
 }
 
@@ -345,16 +367,19 @@ void GTestReportListener::OnTestEnd(const ::testing::TestInfo& testInfo)
                 WriteLine(TS_INFO, PropertyText(result.GetTestProperty(i)));
             record.StartTime(FromMilliseconds(result.start_timestamp()));
             record.StopTime(FromMilliseconds(result.start_timestamp() + result.elapsed_time()));
+            record.ElapsedTime(std::chrono::milliseconds(result.elapsed_time()));
+            record.JUnitIdentity(testInfo.test_suite_name(), testInfo.name());
+            // GoogleTest's skipped test (GTEST_SKIP in the body or the fixture's SetUp, no
+            // failure) has the skipped verdict; a failure before or after the skip wins.
             if (result.Skipped())
             {
-                // A skipped test is shown, but it neither passed nor failed.
-                record.TestName((TestDisplayName(testInfo) + " (skipped)").c_str());
-                record.IsActualTest(false);
+                std::string reason = SkipMessage(result);
+                // A test skipped because its suite's SetUpTestSuite skipped has that reason.
+                if (reason.empty() && m_TestSuite)
+                    reason = SkipMessage(m_TestSuite->ad_hoc_test_result());
+                record.Skip(reason.empty() ? nullptr : reason.c_str());
             }
-            else
-            {
-                record.TestStatus(result.Failed() ? TS_FAIL : TS_PASS);
-            }
+            record.TestStatus(result.Failed() ? TS_FAIL : TS_PASS);
             record.Close();
             m_Phase = Phase::Suite;
         });
@@ -395,26 +420,64 @@ void GTestReportListener::OnTestIterationEnd(const ::testing::UnitTest& unitTest
                 m_Suite->AddMeta(property.key(), property.value());
             }
             m_Suite->CreateReportFile();
-            // The fragments are the only copy of the messages until the report exists.
-            m_Suite->AttemptDeleteTempFiles();
             std::printf("[ REPORT   ] %s\n", ReportPath(*m_Suite).c_str());
-            if (m_Options.junit)
-            {
-                const CSafeString junit = m_Suite->CreateJUnitFile(m_Options.junitPath.c_str());
-                std::printf("[ JUNIT    ] %s\n", junit.get());
-            }
             std::fflush(stdout);
+            if (const char* error = m_Suite->JUnitFileError())
+                JUnitFailed(error);
+            if (m_Options.junit)
+                WriteJUnitFile();
+            // The fragments are the only copy of the messages until the report and the
+            // JUnit file, which reads them too, exist.
+            m_Suite->AttemptDeleteTempFiles();
             m_Suite.reset();
         });
 }
 
+// The JUnit file is an extra beside the report: a failure to write it costs one line on
+// stderr, and the report stands.
+void GTestReportListener::WriteJUnitFile() noexcept
+{
+    try
+    {
+        const CSafeString junit = m_Suite->CreateJUnitFile(m_Options.junitPath.c_str());
+        std::printf("[ JUNIT    ] %s\n", junit.get());
+        std::fflush(stdout);
+    }
+    catch (const std::exception& error)
+    {
+        JUnitFailed(error.what());
+    }
+    catch (...)
+    {
+        JUnitFailed("unknown error");
+    }
+}
+
+void GTestReportListener::JUnitFailed(const char* reason) noexcept
+{
+    m_OutputMissing = true;
+    PrintError("testreport: no JUnit file for this run: ", reason);
+}
+
 void GTestReportListener::OnTestProgramEnd(const ::testing::UnitTest&)
 {
-    std::lock_guard<std::mutex> guard(m_Lock);
-    m_Suite.reset();
-    if (m_UsedLibrary)
-        CTestSuiteLog::TestSuiteLogCleanup();
-    m_UsedLibrary = false;
+    bool exitFailed = false;
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        m_Suite.reset();
+        if (m_UsedLibrary)
+            CTestSuiteLog::TestSuiteLogCleanup();
+        m_UsedLibrary = false;
+        exitFailed = m_Options.required && m_OutputMissing;
+    }
+    // A required report that is missing fails the program as GoogleTest fails it for an
+    // XML file it cannot write: it ends here, with GoogleTest's output complete.
+    if (exitFailed)
+    {
+        std::fputs("testreport: the report is required and was not written: exit code 1\n", stderr);
+        std::fflush(stderr);
+        std::exit(EXIT_FAILURE);
+    }
 }
 
 } // namespace testreport

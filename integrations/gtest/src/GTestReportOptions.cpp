@@ -90,6 +90,8 @@ bool ReadGTestReportOptions(int* argc, char** argv, GTestReportOptions& options)
         options.folderName = value;
     if (const char* value = Environment("TESTREPORT_JUNIT"))
         SetJUnit(options, value);
+    if (const char* value = Environment("TESTREPORT_REQUIRED"))
+        options.required = IsOn(value);
 
     // Our flags are taken out; every other argument keeps its order, argv[count] stays null.
     int kept = count > 0 ? 1 : 0;
@@ -106,6 +108,8 @@ bool ReadGTestReportOptions(int* argc, char** argv, GTestReportOptions& options)
             options.folderName = value;
         else if (MatchFlag(argv[i], "testreport_junit", value))
             SetJUnit(options, value ? value : "1");
+        else if (MatchFlag(argv[i], "testreport_required", value))
+            options.required = value ? IsOn(value) : true;
         else
         {
             argv[kept++] = argv[i];

@@ -33,14 +33,18 @@ struct GTestReportOptions
     // a folder (which receives "<log file name>.xml") or the file's path.
     bool junit = false;
     std::string junitPath;
+    // Whether a report (or a requested JUnit file) that could not be written ends the
+    // program with exit code 1; off, the exit code stays GoogleTest's.
+    bool required = false;
 };
 
 // Reads the report options of a program: the TESTREPORT, TESTREPORT_NAME, TESTREPORT_PATH
-// TESTREPORT_FOLDER and TESTREPORT_JUNIT environment variables, then the command line's
-// --testreport[=0|1], --testreport_name=NAME, --testreport_path=SUBPATH,
-// --testreport_folder=NAME and --testreport_junit[=PATH] (the JUnit file beside the report,
-// or in the folder or file PATH), which win and are removed from argv. Defaults: off, the program's
-// file name without extension, "GoogleTest", no folder. Returns whether the report is on.
+// TESTREPORT_FOLDER, TESTREPORT_JUNIT and TESTREPORT_REQUIRED environment variables, then
+// the command line's --testreport[=0|1], --testreport_name=NAME, --testreport_path=SUBPATH,
+// --testreport_folder=NAME, --testreport_junit[=PATH] (the JUnit file beside the report,
+// or in the folder or file PATH) and --testreport_required[=0|1], which win and are
+// removed from argv. Defaults: off, the program's file name without extension,
+// "GoogleTest", no folder, not required. Returns whether the report is on.
 bool ReadGTestReportOptions(int* argc, char** argv, GTestReportOptions& options);
 
 // Reads the options as above and, when the report is on, appends a GTestReportListener to
@@ -55,10 +59,17 @@ void InstallGTestReport(int* argc, char** argv);
 //   "Global set-up" / "Global tear-down";
 // - an actual test per test, "Suite.Name" plus its parameter or type, each failure a FAIL
 //   line "file:line: message", SUCCEED() and RecordProperty INFO lines;
-// - a skipped test becomes the section "Suite.Name (skipped)";
+// - a test GoogleTest skipped (GTEST_SKIP in the body or the fixture's SetUp) is an actual
+//   test with the skipped verdict, its reason GoogleTest's skip message; its messages
+//   stay as they are;
+// - each test's record has GoogleTest's elapsed time and, for the JUnit file, GoogleTest's
+//   own identity: the test suite ("Buffer/0", "Hub/Port") and the test ("VoltageInRange/1");
 // - program-level properties become metadata items.
 // A failure of the listener itself (no Documents folder, a full disk) prints one line on
-// stderr and ends the report; the tests run on and GoogleTest's result stays as it is.
+// stderr and ends the report; a JUnit file that cannot be written prints one line too. The
+// tests run on and GoogleTest's result stays as it is, unless the report is required:
+// then, after GoogleTest's program end, one more line says so and the program exits with
+// code 1 (std::exit, from the listener).
 class GTestReportListener : public ::testing::EmptyTestEventListener
 {
 public:
@@ -105,6 +116,9 @@ private:
     template <typename Action>
     void Guarded(Action action) noexcept;
     void Fail(const char* reason) noexcept;
+    void PrintError(const char* lead, const char* reason) noexcept;
+    void WriteJUnitFile() noexcept;
+    void JUnitFailed(const char* reason) noexcept;
 
     void BeginRecord(Record kind, const std::string& name, bool actualTest);
     void EnsureSection(Record kind, const std::string& name);
@@ -128,6 +142,8 @@ private:
     int m_SuitePropertiesWritten = 0;
     bool m_UsedLibrary = false;
     bool m_Inactive = false;
+    // Whether a report or a requested JUnit file of this program could not be written.
+    bool m_OutputMissing = false;
 };
 
 } // namespace testreport
