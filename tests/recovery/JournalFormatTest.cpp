@@ -63,15 +63,16 @@ const std::string kRecovered = "@RECOVERED@";
 const std::string kPassedHeader =
     "<DIV id='test-header'><A  name='anchor_1'>Probe</A><DIV class='test-pass'>Passed</DIV></DIV>";
 
-// The header line of a skipped, passing actual test named "Probe" at index 1, as a live
-// record writes it: the badge's look is the record header's own.
-std::string SkippedHeader()
+// The header line of a skipped, passing actual test named "Probe" at index 1 with
+// `reason` (null: none), as a live record writes it: the badge's look is the record
+// header's own.
+std::string SkippedHeader(const char* reason)
 {
     TempDir folder;
     const fs::path file = folder.path() / "header.html";
     CTestLog record("Probe", (folder.path() / "Test.1.html").string().c_str(), 1);
     record.IsActualTest(true);
-    record.Skip("any reason");
+    record.Skip(reason);
     {
         std::ofstream out(file, std::ios::binary);
         record.OutputTestHeader(out, nullptr);
@@ -200,9 +201,9 @@ TEST(JournalFormat, EachVersionAndEveryMissingOrUnknownFieldIsReadAsItSays)
          "Hub\tA", true, 1, kPassedHeader},
         {"version 2 record skipped: the Skipped badge", 2, "", "",
          "skipped=1\tskipReason=not\\twired\telapsedMicroseconds=900000", false, true, "Hub\tA",
-         true, 1, SkippedHeader()},
+         true, 1, SkippedHeader("not\twired")},
         {"version 2 record skipped without reason", 2, "", "", "skipped=1", false, true, "Hub\tA",
-         true, 1, SkippedHeader()},
+         true, 1, SkippedHeader(nullptr)},
         {"version 2 record not skipped", 2, "", "",
          "skipped=0\tskipReason=\\-\tjunitClassName=A.B\tjunitCaseName=c", false, true, "Hub\tA",
          true, 1, kPassedHeader},
