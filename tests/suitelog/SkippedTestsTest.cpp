@@ -106,7 +106,6 @@ TEST(SkippedTests, ReportShowsTheBadgeAndLinksPastIt)
     AddRecords(*suite, {{true, TS_FAIL, false}, {true, TS_PASS, true}, {true, TS_FAIL, false}});
     ASSERT_TRUE(suite->CreateReportFile());
     window.Close();
-    const std::string report = testsupport::ReadFileBytes(ReportPath(*suite));
     const std::string log = suite->GetLogFileName();
     const std::string expected =
         ExpectedHead({"App",
@@ -129,5 +128,5 @@ TEST(SkippedTests, ReportShowsTheBadgeAndLinksPastIt)
         "class='test-fail'>Failed</DIV></DIV>\n"
         "<DIV class='test-details'>\n</DIV>\n" +
         kReportTail;
-    ExpectRunText(report, expected, window);
+    ExpectRunFile(ReportPath(*suite), expected, window);
 }

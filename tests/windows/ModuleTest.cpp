@@ -83,7 +83,8 @@ TEST(WindowsModules, LibrariesAreTestreportDllAndBaseutilDll)
 }
 
 // Every exported name belongs to the public classes and functions (GCC's mangling) or to
-// the C interface (tr_, unmangled; its exact list is checked against testreport.h).
+// the C interface (tr_, unmangled; its exact list is checked against testreport.h), and the
+// one test hook, the monotonic clock that the test programs replace.
 TEST(WindowsModules, ExportsAreThePublicInterfaceOnly)
 {
     const struct
@@ -95,7 +96,7 @@ TEST(WindowsModules, ExportsAreThePublicInterfaceOnly)
         {L"testreport.dll",
          {"_ZN8CTestLog", "_ZNK8CTestLog", "_ZN13CTestSuiteLog", "_ZNK13CTestSuiteLog",
           "_Z16SanitizeFileName", "_Z15IsPassingStatus", "_ZN10testreport19OperatingSystemText",
-          "tr_"},
+          "_ZN10testreport27SetMonotonicClockForTesting", "tr_"},
          {"_ZN13CTestSuiteLog19TestSuiteLogCleanupEv", "_ZN13CTestSuiteLog19m_StemDirectoryNameE",
           "_ZN8CTestLog4OpenEv", "_ZN8CTestLog5CloseEv", "tr_suite_create", "tr_last_error"}},
         {L"baseutil.dll",
