@@ -138,7 +138,8 @@ public:
     // ZK_JUNIT_REPORT on it writes the JUnit file too, afterwards, and a failure there is
     // swallowed: "1", "true", "on" or "yes" (any case) write it beside the report, any
     // other value but "0", "false", "off" and "no" names where it goes, as the path of
-    // CreateJUnitFile(path) does.
+    // CreateJUnitFile(path) does. A file that cannot be written throws
+    // std::ios_base::failure with the system's reason nested, as a record's file does.
     bool CreateReportFile();
     // Why the JUnit file that the last CreateReportFile was to write is missing; null when
     // it was written or not asked for.

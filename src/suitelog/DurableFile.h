@@ -22,7 +22,9 @@ std::string PartialPath(const std::string& path);
 //
 // Failures raise std::ios_base::failure as a file stream with exceptions on raises them:
 // the constructor's when the new file cannot be created, the stream's when a write fails,
-// Commit's when the file cannot be flushed, synced or renamed.
+// Commit's when the file cannot be flushed, synced or renamed. Nested in each (for
+// std::rethrow_if_nested) is a std::filesystem::filesystem_error with the system's reason
+// and `path` (the directory's path when its entries cannot be synced).
 class DurableFileWriter
 {
 public:

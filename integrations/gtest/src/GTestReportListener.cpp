@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace testreport
@@ -71,6 +73,53 @@ bool ShardOfRun(int& index, int& total)
     return total > 1 && index >= 0 && index < total;
 }
 
+// ": " + the system's reason and " (" + the file's path + ")" that the library nested in
+// the failure being handled; empty when it holds none.
+std::string NestedReason() noexcept
+{
+    try
+    {
+        const std::exception_ptr current = std::current_exception();
+        if (!current)
+            return {};
+        try
+        {
+            std::rethrow_exception(current);
+        }
+        catch (const std::exception& failure)
+        {
+            std::rethrow_if_nested(failure);
+        }
+    }
+    catch (const std::filesystem::filesystem_error& reason)
+    {
+        try
+        {
+            std::string text = ": " + reason.code().message();
+            if (!reason.path1().empty())
+                text += " (" + reason.path1().u8string() + ")";
+            return text;
+        }
+        catch (...)
+        {
+        }
+    }
+    catch (const std::system_error& reason)
+    {
+        try
+        {
+            return ": " + reason.code().message();
+        }
+        catch (...)
+        {
+        }
+    }
+    catch (...)
+    {
+    }
+    return {};
+}
+
 // The report file as CreateReportFile writes it.
 std::string ReportPath(const CTestSuiteLog& suite)
 {
@@ -119,7 +168,7 @@ void GTestReportListener::Fail(const char* reason) noexcept
     m_Suite.reset();
     try
     {
-        std::string line = reason ? reason : "unknown error";
+        std::string line = (reason ? reason : "unknown error") + NestedReason();
         for (char& c : line)
             if (c == '\n' || c == '\r')
                 c = ' ';
