@@ -4,10 +4,13 @@
 #include "capi/TextArgs.h"
 #include "platform/platform.h"
 
+#include <testreport/SwitchNotices.h>
+
 #include <exception>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace capi = testreport::capi;
 
@@ -107,6 +110,29 @@ int RecordNarrowFailure(int code, const char* text) noexcept
 extern "C" const char* tr_last_error(void) noexcept
 {
     return capi::t_LastErrorLost ? capi::kLostText : capi::t_LastError.c_str();
+}
+
+extern "C" const char* tr_last_warning(void) noexcept
+{
+    thread_local std::string t_Warnings;
+    try
+    {
+        // Taken before the old text goes, so that a lack of memory loses no notice but the
+        // ones in hand.
+        const std::vector<std::string> notices = testreport::TakeSwitchNotices();
+        t_Warnings.clear();
+        for (const std::string& notice : notices)
+        {
+            if (!t_Warnings.empty())
+                t_Warnings += '\n';
+            t_Warnings += capi::Utf8Message(notice.c_str());
+        }
+    }
+    catch (...)
+    {
+        t_Warnings.clear();
+    }
+    return t_Warnings.c_str();
 }
 
 extern "C" const char* tr_error_str(int code) noexcept

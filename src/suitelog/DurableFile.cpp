@@ -206,7 +206,7 @@ void DurableFileWriter::Commit()
 
 bool SyncOnCloseWanted()
 {
-    return ReadSwitch("ZK_SYNC_ON_CLOSE") == SwitchValue::On;
+    return SwitchIsOn("ZK_SYNC_ON_CLOSE", false);
 }
 
 } // namespace testreport

@@ -47,7 +47,8 @@ private:
     std::unique_ptr<State> m_State;
 };
 
-// True when ZK_SYNC_ON_CLOSE is exactly "1" (any other value, or none, leaves it off): each
+// True when ZK_SYNC_ON_CLOSE is on (off when unset; a value neither on nor off leaves it
+// off and is noticed, see SwitchIsOn): each
 // record's fragment is then synced before it is closed, and the journal after the line of
 // the closed record. Read at each close, as ZK_JUNIT_REPORT is read at each report.
 bool SyncOnCloseWanted();

@@ -3,6 +3,7 @@
 #include <testreport/gtest/GTestReport.h>
 
 #include <testreport/OperatingSystem.h>
+#include <testreport/SwitchNotices.h>
 
 #include <chrono>
 #include <cstdio>
@@ -118,6 +119,21 @@ std::string NestedReason() noexcept
     {
     }
     return {};
+}
+
+// One line on stderr for each value of a switch that the library could not read (each is
+// handed out once per process).
+void PrintSwitchNotices() noexcept
+{
+    try
+    {
+        for (const std::string& notice : TakeSwitchNotices())
+            std::fprintf(stderr, "testreport: %s\n", notice.c_str());
+        std::fflush(stderr);
+    }
+    catch (...)
+    {
+    }
 }
 
 // The report file as CreateReportFile writes it.
@@ -308,6 +324,7 @@ void GTestReportListener::OnTestIterationStart(const ::testing::UnitTest& unitTe
     {
         Fail("unknown error");
     }
+    PrintSwitchNotices();
 }
 
 void GTestReportListener::OnEnvironmentsSetUpStart(const ::testing::UnitTest&)
@@ -455,6 +472,7 @@ void GTestReportListener::OnTestIterationEnd(const ::testing::UnitTest& unitTest
             std::fflush(stdout);
             m_Suite.reset();
         });
+    PrintSwitchNotices();
 }
 
 void GTestReportListener::OnTestProgramEnd(const ::testing::UnitTest&)
