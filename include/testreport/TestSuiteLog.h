@@ -121,12 +121,21 @@ public:
     // Every item in the order it was added; read it while no thread adds metadata.
     const std::vector<CMetaItem>& GetMetaItems() const noexcept { return *m_MetaItems; }
 
-    // Device-under-test information shown in the summary
+    // Device-under-test information shown in the summary. Each text as wide text or as
+    // UTF-8 (an ill-formed part becomes U+FFFD); null clears it.
     void DUTInfoExists(bool exists) noexcept;
     void DUTInfoTID(const wchar_t* text);
     void DUTInfoRoomNumber(const wchar_t* text);
     void DUTInfoTestBed(const wchar_t* text);
     void DUTInfoComments(const wchar_t* text);
+    void DUTInfoTID(const char* text);
+    void DUTInfoRoomNumber(const char* text);
+    void DUTInfoTestBed(const char* text);
+    void DUTInfoComments(const char* text);
+    void DUTInfoTID(std::nullptr_t) { DUTInfoTID(static_cast<const char*>(nullptr)); }
+    void DUTInfoRoomNumber(std::nullptr_t) { DUTInfoRoomNumber(static_cast<const char*>(nullptr)); }
+    void DUTInfoTestBed(std::nullptr_t) { DUTInfoTestBed(static_cast<const char*>(nullptr)); }
+    void DUTInfoComments(std::nullptr_t) { DUTInfoComments(static_cast<const char*>(nullptr)); }
     // Read back: the flag, and the texts as UTF-8 (null when never set).
     bool DUTInfoExists() const noexcept { return m_DUTInfoExists; }
     const char* DUTInfoTID() const noexcept { return m_DUTInfoTID.get(); }
