@@ -112,14 +112,6 @@ bool SwitchIsOn(const char* name, bool byDefault)
     return byDefault;
 }
 
-void ForgetSwitchNoticesForTesting()
-{
-    Notices& notices = ProcessNotices();
-    std::lock_guard<platform::ProcessLock> guard(notices.lock);
-    notices.noticed.clear();
-    notices.pending.clear();
-}
-
 std::vector<std::string> TakeSwitchNotices()
 {
     Notices& notices = ProcessNotices();

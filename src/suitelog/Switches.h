@@ -23,7 +23,4 @@ SwitchValue ReadSwitch(const char* name, std::string* text = nullptr);
 // variable in the process becomes a notice for TakeSwitchNotices (public SwitchNotices.h).
 bool SwitchIsOn(const char* name, bool byDefault);
 
-// Forgets the notices and the variables that had one, so that each test starts afresh.
-void ForgetSwitchNoticesForTesting();
-
 } // namespace testreport

@@ -39,8 +39,59 @@ std::string Expect(const char* what, const std::string& expected, const std::str
 
 } // namespace
 
+// Every reading of ZK_RECOVERY_STATE, each in a fresh process: on, off and unset give no
+// notice; anything else leaves the journal on and gives its notice once, on one line.
+TEST(SwitchNotices, OnOffUnsetAndAnythingElseWithTheNoticeEachGives)
+{
+    testsupport::DocumentsSandbox documents;
+    const std::string subPath = documents.uniqueSubPath();
+    const struct
+    {
+        std::optional<std::string> value;
+        bool journal;
+        const char* notice;
+    } cases[] = {
+        {std::nullopt, true, ""},
+        {"", true, ""},
+        {"Off", false, ""},
+        {"no", false, ""},
+        {"0", false, ""},
+        {"YES", true, ""},
+        {"1", true, ""},
+        {"maybe", true, "ZK_RECOVERY_STATE=maybe"},
+        {"2", true, "ZK_RECOVERY_STATE=2"},
+        {" off", true, "ZK_RECOVERY_STATE= off"},
+        {"on\nno", true, "ZK_RECOVERY_STATE=on no"},
+    };
+    int count = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.value.value_or("(unset)"));
+        testsupport::EnvGuard recovery("ZK_RECOVERY_STATE", c.value);
+        // A folder of its own, so that the run's temporary directory is "temp".
+        const std::string folder = subPath + "\\" + std::to_string(++count);
+        ExpectChildPassed(RunInChild(
+            [&]() -> std::string
+            {
+                tr_suite* suite = nullptr;
+                if (tr_suite_create(&suite, "Notices", folder.c_str(), nullptr, 1, nullptr) !=
+                    TR_OK)
+                    return std::string("tr_suite_create: ") + tr_last_error();
+                char directory[4096];
+                std::size_t length = 0;
+                tr_suite_log_directory(directory, sizeof directory, &length, suite);
+                const bool journal =
+                    fs::is_regular_file(fs::path(directory) / "temp" / "run.journal");
+                tr_suite_free(suite);
+                return Expect("the notice", *c.notice ? NoticeText(c.notice, "on") : "",
+                              tr_last_warning()) +
+                       Expect("the journal", c.journal ? "on" : "off", journal ? "on" : "off");
+            }));
+    }
+}
+
 // The journal stays on and the sync stays off; tr_last_warning hands out each notice once,
-// and two taken together come as two lines.
+// also when the variable later holds another value that is neither.
 TEST(SwitchNotices, CInterfaceTakesTheNoticesOfTheLibrarysSwitches)
 {
     testsupport::DocumentsSandbox documents;
@@ -84,6 +135,7 @@ TEST(SwitchNotices, CInterfaceTakesTheNoticesOfTheLibrarysSwitches)
         }));
 }
 
+// Two notices taken together come as two lines.
 TEST(SwitchNotices, CInterfaceJoinsNoticesTakenTogether)
 {
     testsupport::DocumentsSandbox documents;
