@@ -23,7 +23,9 @@ struct SuiteLogAccess;
 // write at the same time.
 //
 // Failures of the fragment file throw std::ios_base::failure (code std::io_errc::stream)
-// and mark the record failed: from then on Write and GenerateTempHeader do nothing.
+// and mark the record failed: from then on Write and GenerateTempHeader do nothing. Where
+// the system gave a reason, std::rethrow_if_nested reaches it: a
+// std::filesystem::filesystem_error with the system's code and the fragment's path.
 //
 // The open file belongs to the record that opened it and moves with it. A copy made while
 // the file is open shares the handle but never closes it: its Close only lets go of it.

@@ -124,12 +124,21 @@ public:
     // Every item in the order it was added; read it while no thread adds metadata.
     const std::vector<CMetaItem>& GetMetaItems() const noexcept { return *m_MetaItems; }
 
-    // Device-under-test information shown in the summary
+    // Device-under-test information shown in the summary. Each text as wide text or as
+    // UTF-8 (an ill-formed part becomes U+FFFD); null clears it.
     void DUTInfoExists(bool exists) noexcept;
     void DUTInfoTID(const wchar_t* text);
     void DUTInfoRoomNumber(const wchar_t* text);
     void DUTInfoTestBed(const wchar_t* text);
     void DUTInfoComments(const wchar_t* text);
+    void DUTInfoTID(const char* text);
+    void DUTInfoRoomNumber(const char* text);
+    void DUTInfoTestBed(const char* text);
+    void DUTInfoComments(const char* text);
+    void DUTInfoTID(std::nullptr_t) { DUTInfoTID(static_cast<const char*>(nullptr)); }
+    void DUTInfoRoomNumber(std::nullptr_t) { DUTInfoRoomNumber(static_cast<const char*>(nullptr)); }
+    void DUTInfoTestBed(std::nullptr_t) { DUTInfoTestBed(static_cast<const char*>(nullptr)); }
+    void DUTInfoComments(std::nullptr_t) { DUTInfoComments(static_cast<const char*>(nullptr)); }
     // Read back: the flag, and the texts as UTF-8 (null when never set).
     bool DUTInfoExists() const noexcept { return m_DUTInfoExists; }
     const char* DUTInfoTID() const noexcept { return m_DUTInfoTID.get(); }
@@ -141,7 +150,8 @@ public:
     // ZK_JUNIT_REPORT on it writes the JUnit file too, afterwards, and a failure there is
     // swallowed: "1", "true", "on" or "yes" (any case) write it beside the report, any
     // other value but "0", "false", "off" and "no" names where it goes, as the path of
-    // CreateJUnitFile(path) does.
+    // CreateJUnitFile(path) does. A file that cannot be written throws
+    // std::ios_base::failure with the system's reason nested, as a record's file does.
     bool CreateReportFile();
     // Why the JUnit file that the last CreateReportFile was to write is missing (the what()
     // of the failure, e.g. a folder named by ZK_JUNIT_REPORT that does not exist); null

@@ -80,6 +80,11 @@ extern "C"
     TESTREPORT_API const char* tr_last_error(void) TR_NOEXCEPT;
     /* A fixed English text for a result code. Never null. */
     TESTREPORT_API const char* tr_error_str(int code) TR_NOEXCEPT;
+    /* Takes the process's notices not yet taken about a switch value that is neither on nor
+     * off (ZK_RECOVERY_STATE, ZK_SYNC_ON_CLOSE: read as unset), one line each, joined by
+     * "\n", UTF-8; "" when there are none. Each is given out once. Valid until the calling
+     * thread's next call. Never null. */
+    TESTREPORT_API const char* tr_last_warning(void) TR_NOEXCEPT;
     /* The present time in 100-nanosecond ticks since the Unix epoch. */
     TESTREPORT_API int64_t tr_now(void) TR_NOEXCEPT;
     /* 1 when the status passes: exactly TR_STATUS_WARNING, or TR_STATUS_PASS or TR_STATUS_INFO

@@ -2,8 +2,15 @@
 #include "capi/ErrorState.h"
 
 #include "capi/TextArgs.h"
+#include "platform/platform.h"
 
+#include <testreport/SwitchNotices.h>
+
+#include <exception>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace capi = testreport::capi;
 
@@ -16,6 +23,31 @@ thread_local std::string t_LastError;
 thread_local bool t_LastErrorLost = false;
 
 constexpr const char* kLostText = "out of memory while recording the error";
+
+// ": " + the system's reason nested in `failure` and " (" + its path + ")", as UTF-8; empty
+// when nothing is nested.
+std::string NestedReason(const std::exception& failure)
+{
+    try
+    {
+        std::rethrow_if_nested(failure);
+    }
+    catch (const std::filesystem::filesystem_error& reason)
+    {
+        std::string text = ": " + Utf8Message(reason.code().message().c_str());
+        if (!reason.path1().empty())
+            text += " (" + platform::Utf8FromPath(reason.path1()) + ")";
+        return text;
+    }
+    catch (const std::system_error& reason)
+    {
+        return ": " + Utf8Message(reason.code().message().c_str());
+    }
+    catch (...)
+    {
+    }
+    return {};
+}
 
 } // namespace
 
@@ -49,6 +81,18 @@ int RecordFailure(int code, const char* function, const char* text) noexcept
     return code;
 }
 
+int RecordFileFailure(int code, const std::exception& failure) noexcept
+{
+    try
+    {
+        return RecordFailure(code, (failure.what() + NestedReason(failure)).c_str());
+    }
+    catch (...)
+    {
+        return RecordFailure(code, failure.what());
+    }
+}
+
 int RecordNarrowFailure(int code, const char* text) noexcept
 {
     try
@@ -66,6 +110,29 @@ int RecordNarrowFailure(int code, const char* text) noexcept
 extern "C" const char* tr_last_error(void) noexcept
 {
     return capi::t_LastErrorLost ? capi::kLostText : capi::t_LastError.c_str();
+}
+
+extern "C" const char* tr_last_warning(void) noexcept
+{
+    thread_local std::string t_Warnings;
+    try
+    {
+        // Taken before the old text goes, so that a lack of memory loses no notice but the
+        // ones in hand.
+        const std::vector<std::string> notices = testreport::TakeSwitchNotices();
+        t_Warnings.clear();
+        for (const std::string& notice : notices)
+        {
+            if (!t_Warnings.empty())
+                t_Warnings += '\n';
+            t_Warnings += capi::Utf8Message(notice.c_str());
+        }
+    }
+    catch (...)
+    {
+        t_Warnings.clear();
+    }
+    return t_Warnings.c_str();
 }
 
 extern "C" const char* tr_error_str(int code) noexcept

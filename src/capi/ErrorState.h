@@ -43,6 +43,11 @@ int RecordFailure(int code, const char* function, const char* text) noexcept;
 // failures quote paths and system messages in it): converted to UTF-8 as Utf8Message does.
 int RecordNarrowFailure(int code, const char* text) noexcept;
 
+// As RecordFailure for a file that could not be written or read: the failure's text and,
+// where the library nested the system's reason in it, ": " + the reason + " (" + the file's
+// path + ")".
+int RecordFileFailure(int code, const std::exception& failure) noexcept;
+
 // Runs `body` and turns whatever it throws into a result code and the thread's error
 // text. The order matters: ios_base::failure and filesystem_error are system_errors, and
 // CZKRunTimeException is a CZKException.
@@ -65,7 +70,7 @@ int Guard(const char* function, Body&& body) noexcept
     }
     catch (const std::ios_base::failure& error)
     {
-        return RecordFailure(TR_EIO, error.what());
+        return RecordFileFailure(TR_EIO, error);
     }
     catch (const CZKRunTimeException& error)
     {

@@ -39,7 +39,7 @@ using Guard = std::lock_guard<platform::ProcessLock>;
 // On unless switched off.
 bool JournalWanted()
 {
-    return ReadSwitch("ZK_RECOVERY_STATE") != SwitchValue::Off;
+    return SwitchIsOn("ZK_RECOVERY_STATE", true);
 }
 
 // One suite's journal, or (with the journal turned off) only the run's lock. Every write

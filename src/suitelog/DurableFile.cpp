@@ -3,6 +3,7 @@
 
 #include "platform/platform.h"
 #include "suitelog/Switches.h"
+#include "testlog/StreamFailure.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -22,12 +23,29 @@ namespace platform = testreport::platform;
 
 constexpr std::size_t kBufferSize = 64 * 1024;
 
+// Sets `bit` on `stream`, whose exceptions are on; the failure that the stream raises for it
+// is raised again with the system's `reason` and the file's `path` nested in it.
+void Fail(std::ios& stream, std::ios::iostate bit, std::error_code reason, const std::string& path)
+{
+    try
+    {
+        stream.setstate(bit);
+    }
+    catch (const std::ios_base::failure& failure)
+    {
+        ThrowWithReason(failure, reason, path);
+    }
+}
+
 // A stream buffer over a new file: a block of its own, written out when full; a write
-// larger than the block goes to the file directly.
+// larger than the block goes to the file directly. A failing write raises the stream's
+// failure with the reason nested (an output stream passes on what its buffer throws), so
+// that the stream's own text stays what the user sees first.
 class NewFileBuffer final : public std::streambuf
 {
 public:
-    explicit NewFileBuffer(platform::NewFile& file) : m_File(file), m_Block(new char[kBufferSize])
+    NewFileBuffer(platform::NewFile& file, std::ios& stream, const std::string& path)
+        : m_File(file), m_Stream(stream), m_Path(path), m_Block(new char[kBufferSize])
     {
         setp(m_Block.get(), m_Block.get() + kBufferSize);
     }
@@ -54,7 +72,7 @@ protected:
             pbump(static_cast<int>(size));
             return size;
         }
-        if (!WriteBlock() || m_File.Write(data, static_cast<std::size_t>(size)))
+        if (!WriteBlock() || !Write(data, static_cast<std::size_t>(size)))
             return 0;
         return size;
     }
@@ -66,10 +84,20 @@ private:
     {
         const std::size_t size = static_cast<std::size_t>(pptr() - pbase());
         setp(m_Block.get(), m_Block.get() + kBufferSize);
-        return size == 0 || !m_File.Write(m_Block.get(), size);
+        return size == 0 || Write(m_Block.get(), size);
+    }
+
+    bool Write(const char* data, std::size_t size)
+    {
+        const std::error_code error = m_File.Write(data, size);
+        if (error)
+            Fail(m_Stream, std::ios::badbit, error, m_Path);
+        return !error;
     }
 
     platform::NewFile& m_File;
+    std::ios& m_Stream;
+    const std::string& m_Path;
     std::unique_ptr<char[]> m_Block;
 };
 
@@ -107,7 +135,7 @@ std::string PartialPath(const std::string& path)
 struct DurableFileWriter::State
 {
     explicit State(const std::string& target)
-        : path(target), partial(PartialPath(target)), buffer(file)
+        : path(target), partial(PartialPath(target)), buffer(file, stream, path)
     {
         static_cast<std::ios&>(stream).rdbuf(&buffer);
     }
@@ -138,7 +166,7 @@ DurableFileWriter::DurableFileWriter(const std::string& path, bool text)
     }
     state.created = !error;
     if (error)
-        state.stream.setstate(std::ios::failbit);
+        Fail(state.stream, std::ios::failbit, error, state.path);
 }
 
 DurableFileWriter::~DurableFileWriter()
@@ -161,23 +189,24 @@ void DurableFileWriter::Commit()
     state.stream.flush();
     // Closing a file whose data are on the device already cannot lose them: a failing close
     // is not a failure of the file.
-    if (state.file.Sync())
-        state.stream.setstate(std::ios::badbit);
+    if (const std::error_code error = state.file.Sync())
+        Fail(state.stream, std::ios::badbit, error, state.path);
     state.file.Close();
-    if (platform::ReplaceFile(state.partial, state.path))
-        state.stream.setstate(std::ios::badbit);
+    if (const std::error_code error = platform::ReplaceFile(state.partial, state.path))
+        Fail(state.stream, std::ios::badbit, error, state.path);
     state.committed = true;
     const std::size_t separator =
         state.path.find_last_of(platform::kPathSeparator == '/' ? "/" : "/\\");
     const std::string directory =
         separator == std::string::npos ? std::string(".") : state.path.substr(0, separator);
-    if (platform::SyncDirectory(directory.empty() ? std::string(1, '/') : directory))
-        state.stream.setstate(std::ios::badbit);
+    if (const std::error_code error =
+            platform::SyncDirectory(directory.empty() ? std::string(1, '/') : directory))
+        Fail(state.stream, std::ios::badbit, error, directory);
 }
 
 bool SyncOnCloseWanted()
 {
-    return ReadSwitch("ZK_SYNC_ON_CLOSE") == SwitchValue::On;
+    return SwitchIsOn("ZK_SYNC_ON_CLOSE", false);
 }
 
 } // namespace testreport

@@ -22,7 +22,9 @@ std::string PartialPath(const std::string& path);
 //
 // Failures raise std::ios_base::failure as a file stream with exceptions on raises them:
 // the constructor's when the new file cannot be created, the stream's when a write fails,
-// Commit's when the file cannot be flushed, synced or renamed.
+// Commit's when the file cannot be flushed, synced or renamed. Nested in each (for
+// std::rethrow_if_nested) is a std::filesystem::filesystem_error with the system's reason
+// and `path` (the directory's path when its entries cannot be synced).
 class DurableFileWriter
 {
 public:
@@ -45,7 +47,8 @@ private:
     std::unique_ptr<State> m_State;
 };
 
-// True when ZK_SYNC_ON_CLOSE is exactly "1" (any other value, or none, leaves it off): each
+// True when ZK_SYNC_ON_CLOSE is on (off when unset; a value neither on nor off leaves it
+// off and is noticed, see SwitchIsOn): each
 // record's fragment is then synced before it is closed, and the journal after the line of
 // the closed record. Read at each close, as ZK_JUNIT_REPORT is read at each report.
 bool SyncOnCloseWanted();

@@ -10,6 +10,7 @@
 #include "testlog/HtmlEscape.h"
 
 #include <baseutil/TimeFormat.h>
+#include <baseutil/Utf8.h>
 
 #include <cstdlib>
 #include <initializer_list>
@@ -74,6 +75,16 @@ std::string RecoveredText(const std::vector<CMetaItem>& items)
     return "yes";
 }
 
+// A text given as UTF-8, stored as a wide text's conversion stores it: as it is when it is
+// well-formed, else with U+FFFD for each ill-formed part. Null leaves no text.
+void SetUtf8Text(CSafeString& target, const char* text)
+{
+    if (!text || baseutil::IsWellFormedUtf8(text))
+        target.set(basic_sv_wrap<char>(text));
+    else
+        target.set(basic_sv_wrap<wchar_t>(baseutil::WideFromUtf8(text).c_str()));
+}
+
 } // namespace
 
 void CTestSuiteLog::DUTInfoExists(bool exists) noexcept
@@ -103,6 +114,30 @@ void CTestSuiteLog::DUTInfoTestBed(const wchar_t* text)
 void CTestSuiteLog::DUTInfoComments(const wchar_t* text)
 {
     m_DUTInfoComments.set(basic_sv_wrap<wchar_t>(text));
+    NotifySettingsChanged();
+}
+
+void CTestSuiteLog::DUTInfoTID(const char* text)
+{
+    SetUtf8Text(m_DUTInfoTID, text);
+    NotifySettingsChanged();
+}
+
+void CTestSuiteLog::DUTInfoRoomNumber(const char* text)
+{
+    SetUtf8Text(m_DUTInfoRoomNumber, text);
+    NotifySettingsChanged();
+}
+
+void CTestSuiteLog::DUTInfoTestBed(const char* text)
+{
+    SetUtf8Text(m_DUTInfoTestBed, text);
+    NotifySettingsChanged();
+}
+
+void CTestSuiteLog::DUTInfoComments(const char* text)
+{
+    SetUtf8Text(m_DUTInfoComments, text);
     NotifySettingsChanged();
 }
 

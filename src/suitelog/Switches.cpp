@@ -1,8 +1,16 @@
-// Reading the environment switches.
+// Reading the environment switches, and the notices about values that are neither on nor
+// off.
 #include "suitelog/Switches.h"
 
+#include <testreport/SwitchNotices.h>
+
+#include "platform/platform.h"
+
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <string_view>
+#include <vector>
 
 namespace testreport
 {
@@ -22,6 +30,39 @@ bool IsWord(std::string_view text, std::string_view word)
             return false;
     }
     return true;
+}
+
+// The process's notices: the variables that had one, and those not yet taken.
+struct Notices
+{
+    platform::ProcessLock lock;
+    std::set<std::string> noticed;
+    std::vector<std::string> pending;
+};
+
+Notices& ProcessNotices()
+{
+    static Notices notices;
+    return notices;
+}
+
+void Notice(const char* name, std::string_view value, bool byDefault)
+{
+    Notices& notices = ProcessNotices();
+    std::lock_guard<platform::ProcessLock> guard(notices.lock);
+    if (!notices.noticed.insert(name).second)
+        return;
+    // One line, whatever the value holds.
+    std::string shown(value);
+    for (char& c : shown)
+    {
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    }
+    notices.pending.push_back(std::string(name) + "=" + shown +
+                              " is neither on (1, true, on, yes) nor off (0, false, off, no): "
+                              "it stays " +
+                              (byDefault ? "on" : "off"));
 }
 
 } // namespace
@@ -44,6 +85,40 @@ SwitchValue ReadSwitch(const char* name, std::string* text)
             return SwitchValue::On;
     }
     return SwitchValue::Other;
+}
+
+bool SwitchIsOn(const char* name, bool byDefault)
+{
+    switch (ReadSwitch(name))
+    {
+    case SwitchValue::On:
+        return true;
+    case SwitchValue::Off:
+        return false;
+    case SwitchValue::Other:
+        // A notice lost to a lack of memory does not change how the switch is read.
+        try
+        {
+            const char* value = std::getenv(name);
+            Notice(name, value ? value : "", byDefault);
+        }
+        catch (...)
+        {
+        }
+        return byDefault;
+    case SwitchValue::Unset:
+        break;
+    }
+    return byDefault;
+}
+
+std::vector<std::string> TakeSwitchNotices()
+{
+    Notices& notices = ProcessNotices();
+    std::lock_guard<platform::ProcessLock> guard(notices.lock);
+    std::vector<std::string> taken;
+    taken.swap(notices.pending);
+    return taken;
 }
 
 } // namespace testreport

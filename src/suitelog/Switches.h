@@ -18,4 +18,9 @@ enum class SwitchValue
 // Reads the variable afresh; `text` (when given) receives its value.
 SwitchValue ReadSwitch(const char* name, std::string* text = nullptr);
 
+// Reads a switch that is only on or off: unset gives `byDefault`. A value that is neither
+// on nor off is not guessed at: it gives `byDefault` too, and the first such value of each
+// variable in the process becomes a notice for TakeSwitchNotices (public SwitchNotices.h).
+bool SwitchIsOn(const char* name, bool byDefault);
+
 } // namespace testreport

@@ -10,14 +10,17 @@
 
 #include <baseutil/TextConvert.h>
 
+#include <cerrno>
 #include <ios>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace platform = testreport::platform;
 
 using testreport::g_FragmentFileLock;
+using testreport::ThrowStdioFailure;
 using testreport::ThrowStreamFailure;
 
 namespace
@@ -35,12 +38,6 @@ std::string_view PathOf(const CSafeString& path)
 {
     ThrowStreamFailure("Internal Error: cannot write to temp file " + std::string(PathOf(path)) +
                        ".");
-}
-
-// `text` is followed by the stream's error indicator and ")".
-[[noreturn]] void RaiseStreamError(const char* text, std::FILE* file)
-{
-    ThrowStreamFailure(text + std::to_string(std::ferror(file)) + ")");
 }
 
 // One line, built in a buffer that the fragment lock guards, so no message allocates
@@ -66,9 +63,10 @@ void CTestLog::Open()
             // Allocated first, so that a lack of memory leaves no stream open.
             auto shared = std::make_shared<SharedFile>(nullptr);
             const char* path = m_TestFileName.get();
-            if (platform::OpenAppendText(path ? path : "", m_File))
+            if (const std::error_code error = platform::OpenAppendText(path ? path : "", m_File))
                 ThrowStreamFailure("Internal Error: Couldn't open temp file " +
-                                   std::string(PathOf(m_TestFileName)) + " for writing");
+                                       std::string(PathOf(m_TestFileName)) + " for writing",
+                                   error, PathOf(m_TestFileName));
             shared->file = m_File;
             m_SharedFile = std::move(shared);
             m_OwnsFile = true;
@@ -126,11 +124,28 @@ void CTestLog::CloseLocked()
     if (!owned)
         return;
     // With the sync switch the fragment's data are on the device before the journal notes
-    // the record closed; a sync that fails is a close that failed.
-    const bool synced = !testreport::SyncOnCloseWanted() ||
-                        (std::fflush(file) != EOF && !platform::SyncStream(file));
-    if (std::fclose(file) == EOF || !synced)
-        ThrowStreamFailure("Internal error: unable to close temp file");
+    // the record closed; a sync that fails is a close that failed. The first failure's
+    // reason is the one reported.
+    bool failed = false;
+    std::error_code reason;
+    if (testreport::SyncOnCloseWanted())
+    {
+        if (std::fflush(file) == EOF)
+        {
+            reason = std::error_code(errno, std::generic_category());
+            failed = true;
+        }
+        else if ((reason = platform::SyncStream(file)))
+            failed = true;
+    }
+    if (std::fclose(file) == EOF && !failed)
+    {
+        reason = std::error_code(errno, std::generic_category());
+        failed = true;
+    }
+    if (failed)
+        ThrowStreamFailure("Internal error: unable to close temp file", reason,
+                           PathOf(m_TestFileName));
 }
 
 void CTestLog::Write(TEST_STATUS status, const char* message, const char* style)
@@ -157,12 +172,15 @@ void CTestLog::WriteLocked(TEST_STATUS status, const char* message, const char* 
     std::string& line = LineBuffer();
     testreport::BuildMessageLine(line, status, message ? message : "", style);
     const int written = std::fputs(line.c_str(), file);
+    const int writeError = errno;
     if (line.capacity() > kLineBufferKeep)
         std::string().swap(line);
     if (written == EOF)
-        RaiseStreamError("Internal Error: Couldn't write string to temp file. (error code: ", file);
+        ThrowStdioFailure("Internal Error: Couldn't write string to temp file. (error code: ", file,
+                          writeError, PathOf(m_TestFileName));
     if (std::fflush(file) == EOF)
-        RaiseStreamError("Internal Error: Couldn't flush temp file. (error code: ", file);
+        ThrowStdioFailure("Internal Error: Couldn't flush temp file. (error code: ", file, errno,
+                          PathOf(m_TestFileName));
 }
 
 void CTestLog::Write(TEST_STATUS status, const wchar_t* message, const wchar_t* style)

@@ -6,10 +6,12 @@
 #include "testlog/StreamFailure.h"
 #include "testlog/Verdict.h"
 
+#include <cerrno>
 #include <ios>
 #include <string>
 #include <string_view>
 
+using testreport::ThrowStdioFailure;
 using testreport::ThrowStreamFailure;
 using testreport::Verdict;
 
@@ -92,11 +94,11 @@ void CTestLog::GenerateTempHeader()
             head.push_back(c == '\r' || c == '\n' ? ' ' : c);
         head.append("<HR></DIV>\n");
         if (std::fputs(head.c_str(), file) == EOF)
-            ThrowStreamFailure("Internal Error: Couldn't write header to temp file. (error code: " +
-                               std::to_string(std::ferror(file)) + ")");
+            ThrowStdioFailure("Internal Error: Couldn't write header to temp file. (error code: ",
+                              file, errno, std::string_view(m_TestFileName));
         if (std::fflush(file) == EOF)
-            ThrowStreamFailure("Internal Error: Couldn't flush header to temp file. (error code: " +
-                               std::to_string(std::ferror(file)) + ")");
+            ThrowStdioFailure("Internal Error: Couldn't flush header to temp file. (error code: ",
+                              file, errno, std::string_view(m_TestFileName));
     }
     catch (const std::ios_base::failure&)
     {

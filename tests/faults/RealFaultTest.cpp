@@ -2,6 +2,7 @@
 // namespace), a file-size limit, and fragments or the log directory removed or replaced
 // between calls. Each fault that changes the process (its namespace, its limits) is made
 // in a child process. Permission faults go through the fault seam (the tests run as root).
+#include "faults/ChildProcess.h"
 #include "suitelog/ReportExpectations.h"
 #include "suitelog/SuiteInspector.h"
 
@@ -30,56 +31,11 @@
 
 namespace fs = std::filesystem;
 using namespace suitetest;
+using faulttest::ExpectChildPassed;
+using faulttest::RunInChild;
 
 namespace
 {
-
-// The outcome of a child: "" when every check passed, "skip: reason", or what failed.
-using ChildBody = std::function<std::string()>;
-
-std::string RunInChild(const ChildBody& body)
-{
-    int ends[2];
-    if (::pipe(ends) != 0)
-        return "pipe failed";
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0)
-    {
-        ::close(ends[0]);
-        ::alarm(60);
-        std::string result;
-        try
-        {
-            result = body();
-        }
-        catch (const std::exception& e)
-        {
-            result = std::string("unexpected exception: ") + e.what();
-        }
-        [[maybe_unused]] const ssize_t ignored = ::write(ends[1], result.data(), result.size());
-        ::_exit(0);
-    }
-    ::close(ends[1]);
-    std::string text;
-    char buffer[1024];
-    ssize_t got;
-    while ((got = ::read(ends[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<std::size_t>(got));
-    ::close(ends[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFSIGNALED(status))
-        return "child died of signal " + std::to_string(WTERMSIG(status));
-    return text;
-}
-
-void ExpectChildPassed(const std::string& outcome)
-{
-    if (outcome.rfind("skip: ", 0) == 0)
-        GTEST_SKIP() << outcome.substr(6);
-    EXPECT_EQ("", outcome);
-}
 
 std::string MessageLine(const std::string& content)
 {

@@ -178,6 +178,11 @@ elseif(KIND STREQUAL "readme")
     if(NOT report_text MATCHES "<STRONG>OPERATING SYSTEM</STRONG>: [^<]")
         fail("the report's OPERATING SYSTEM row is empty")
     endif()
+    # The device rows that main.cpp sets show in the head.
+    string(REGEX MATCH "suite\\.DUTInfoTID\\(\"([^\"]*)\"\\)" tid_call "${readme}")
+    if(tid_call AND NOT report_text MATCHES "<STRONG>TEST ID NUMBER \\(TID\\)</STRONG>: ${CMAKE_MATCH_1}<")
+        fail("the report has no TEST ID NUMBER (TID) row with ${CMAKE_MATCH_1}")
+    endif()
     message("consumer: all checks passed")
 
 else()

@@ -222,6 +222,86 @@ TEST_F(ReportHead, DeviceTextSetAgainToNullOrEmptyLeavesItsRowOut)
     ExpectRunText(Head(*suite), ExpectedHead(fields), m_Window);
 }
 
+// UTF-8 and wide text give the same rows; ill-formed UTF-8 shows U+FFFD for each bad part,
+// as the C interface stores it; nullptr (for either overload) leaves the row out.
+TEST_F(ReportHead, DeviceTextsAsUtf8GiveTheRowsOfTheWideTexts)
+{
+    struct Case
+    {
+        const char* what;
+        const char* utf8;
+        const wchar_t* wide;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"plain", "TID-0042", L"TID-0042", "TID-0042"},
+        {"beyond ASCII",
+         "R\xC3\xBC 1\xE2\x80\x93"
+         "2 \xF0\x9F\x94\x8C",
+         L"R\u00FC 1\u2013"
+         L"2 \U0001F50C",
+         "R\xC3\xBC 1\xE2\x80\x93"
+         "2 \xF0\x9F\x94\x8C"},
+        {"escaped in the head", "<b>&'", L"<b>&'", "<b>&'"},
+        {"ill-formed",
+         "a\xFF"
+         "b\xC3",
+         L"a\uFFFD"
+         L"b\uFFFD",
+         "a\xEF\xBF\xBD"
+         "b\xEF\xBF\xBD"},
+    };
+    using Setter = void (CTestSuiteLog::*)(const char*);
+    using WideSetter = void (CTestSuiteLog::*)(const wchar_t*);
+    const struct
+    {
+        const char* label;
+        Setter narrow;
+        WideSetter wide;
+    } setters[] = {
+        {"TEST ID NUMBER (TID)", &CTestSuiteLog::DUTInfoTID, &CTestSuiteLog::DUTInfoTID},
+        {"TEST-BED", &CTestSuiteLog::DUTInfoTestBed, &CTestSuiteLog::DUTInfoTestBed},
+        {"ROOM NUMBER", &CTestSuiteLog::DUTInfoRoomNumber, &CTestSuiteLog::DUTInfoRoomNumber},
+        {"COMMENTS", &CTestSuiteLog::DUTInfoComments, &CTestSuiteLog::DUTInfoComments},
+    };
+    for (const Case& c : cases)
+    {
+        for (const auto& setter : setters)
+        {
+            SCOPED_TRACE(std::string(c.what) + ", " + setter.label);
+            auto narrow = m_Site.Make();
+            auto wide = m_Site.Make();
+            narrow->DUTInfoExists(true);
+            wide->DUTInfoExists(true);
+            ((*narrow).*setter.narrow)(c.utf8);
+            ((*wide).*setter.wide)(c.wide);
+            HeadFields fields = FieldsOf(*narrow);
+            fields.dutRows = {{setter.label, c.shown}};
+            ExpectRunText(Head(*narrow), ExpectedHead(fields), m_Window);
+            fields = FieldsOf(*wide);
+            fields.dutRows = {{setter.label, c.shown}};
+            ExpectRunText(Head(*wide), ExpectedHead(fields), m_Window);
+        }
+    }
+
+    auto suite = m_Site.Make();
+    suite->DUTInfoExists(true);
+    suite->DUTInfoTID("TID-0042");
+    suite->DUTInfoTestBed("Bed 2");
+    suite->DUTInfoRoomNumber("R 1");
+    suite->DUTInfoComments("ok");
+    suite->DUTInfoTID(nullptr);
+    suite->DUTInfoTestBed(nullptr);
+    suite->DUTInfoRoomNumber(nullptr);
+    HeadFields fields = FieldsOf(*suite);
+    fields.dutRows = {{"COMMENTS", "ok"}};
+    ExpectRunText(Head(*suite), ExpectedHead(fields), m_Window);
+    EXPECT_EQ(nullptr, suite->DUTInfoTID());
+    suite->DUTInfoComments(nullptr);
+    fields.dutRows.clear();
+    ExpectRunText(Head(*suite), ExpectedHead(fields), m_Window);
+}
+
 TEST_F(ReportHead, ResultFollowsTheCountersAndLinksToTheFirstFailedTest)
 {
     struct Record

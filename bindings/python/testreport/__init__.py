@@ -121,6 +121,7 @@ def _declare(name: str, restype: Any, *argtypes: Any, checked: bool = True) -> A
 _declare("tr_version", ctypes.c_int, checked=False)
 _declare("tr_last_error", ctypes.c_char_p, checked=False)
 _declare("tr_error_str", ctypes.c_char_p, ctypes.c_int, checked=False)
+_declare("tr_last_warning", ctypes.c_char_p, checked=False)
 _declare("tr_now", ctypes.c_int64, checked=False)
 _declare("tr_is_passing_status", ctypes.c_int, ctypes.c_uint32, checked=False)
 _declare("tr_os_text", ctypes.c_int, *_buffer)

@@ -3,13 +3,16 @@
 #include <testreport/gtest/GTestReport.h>
 
 #include <testreport/OperatingSystem.h>
+#include <testreport/SwitchNotices.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace testreport
@@ -83,6 +86,68 @@ bool ShardOfRun(int& index, int& total)
     return total > 1 && index >= 0 && index < total;
 }
 
+// ": " + the system's reason and " (" + the file's path + ")" that the library nested in
+// the failure being handled; empty when it holds none.
+std::string NestedReason() noexcept
+{
+    try
+    {
+        const std::exception_ptr current = std::current_exception();
+        if (!current)
+            return {};
+        try
+        {
+            std::rethrow_exception(current);
+        }
+        catch (const std::exception& failure)
+        {
+            std::rethrow_if_nested(failure);
+        }
+    }
+    catch (const std::filesystem::filesystem_error& reason)
+    {
+        try
+        {
+            std::string text = ": " + reason.code().message();
+            if (!reason.path1().empty())
+                text += " (" + reason.path1().u8string() + ")";
+            return text;
+        }
+        catch (...)
+        {
+        }
+    }
+    catch (const std::system_error& reason)
+    {
+        try
+        {
+            return ": " + reason.code().message();
+        }
+        catch (...)
+        {
+        }
+    }
+    catch (...)
+    {
+    }
+    return {};
+}
+
+// One line on stderr for each value of a switch that the library could not read (each is
+// handed out once per process).
+void PrintSwitchNotices() noexcept
+{
+    try
+    {
+        for (const std::string& notice : TakeSwitchNotices())
+            std::fprintf(stderr, "testreport: %s\n", notice.c_str());
+        std::fflush(stderr);
+    }
+    catch (...)
+    {
+    }
+}
+
 // The report file as CreateReportFile writes it.
 std::string ReportPath(const CTestSuiteLog& suite)
 {
@@ -138,7 +203,7 @@ void GTestReportListener::PrintError(const char* lead, const char* reason) noexc
 {
     try
     {
-        std::string line = reason ? reason : "unknown error";
+        std::string line = (reason ? reason : "unknown error") + NestedReason();
         for (char& c : line)
             if (c == '\n' || c == '\r')
                 c = ' ';
@@ -281,6 +346,7 @@ void GTestReportListener::OnTestIterationStart(const ::testing::UnitTest& unitTe
     {
         Fail("unknown error");
     }
+    PrintSwitchNotices();
 }
 
 void GTestReportListener::OnEnvironmentsSetUpStart(const ::testing::UnitTest&)
@@ -431,6 +497,7 @@ void GTestReportListener::OnTestIterationEnd(const ::testing::UnitTest& unitTest
             m_Suite->AttemptDeleteTempFiles();
             m_Suite.reset();
         });
+    PrintSwitchNotices();
 }
 
 // The JUnit file is an extra beside the report: a failure to write it costs one line on
