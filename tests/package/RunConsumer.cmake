@@ -70,8 +70,12 @@ function(extract_readme_file readme name destination)
 endfunction()
 
 # Runs the built program with HOME in the work folder; its output lands in `output_var`.
-# Further arguments go to the program, which runs in the consumer build folder.
+# Further arguments go to the program, which runs in the consumer build folder. The exit
+# status must be EXPECTED_STATUS when the caller sets it, else 0.
 function(run_program program output_var)
+    if(NOT DEFINED EXPECTED_STATUS)
+        set(EXPECTED_STATUS 0)
+    endif()
     if(EMULATOR)
         set(ENV{WINEPATH} "${prefix}/bin")
     endif()
@@ -81,8 +85,8 @@ function(run_program program output_var)
         WORKING_DIRECTORY "${consumer_build}"
         RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
     message("${output}${errors}")
-    if(NOT result EQUAL 0)
-        fail("${program} exited with ${result}")
+    if(NOT result EQUAL EXPECTED_STATUS)
+        fail("${program} exited with ${result}, not ${EXPECTED_STATUS}")
     endif()
     set(${output_var} "${output}" PARENT_SCOPE)
 endfunction()
@@ -166,7 +170,10 @@ elseif(KIND STREQUAL "readme")
     extract_readme_file("${readme}" CMakeLists.txt "${app}/CMakeLists.txt")
     build_project("${app}" "-DCMAKE_PREFIX_PATH=${prefix}")
     find_built_program(hub_tests program)
+    # Its "Port voltages" fails, and its exit status follows the suite's result.
+    set(EXPECTED_STATUS 1)
     run_program("${program}" output)
+    unset(EXPECTED_STATUS)
     if(NOT output MATCHES "^Report: ([^\n]+\\.html)\n$")
         fail("the README application printed '${output}', not one line 'Report: <path>.html'")
     endif()

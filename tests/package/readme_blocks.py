@@ -95,7 +95,11 @@ def run_python_suite(body, _all):
     with open(os.path.join(folder, "snippet.py"), "w", encoding="utf-8") as snippet:
         snippet.write(body)
     output = run(["/usr/bin/python3", "snippet.py"], folder, "the Python block")
-    expect_report(output.strip().split("\n")[-1], "the Python block")
+    report = output.strip().split("\n")[-1]
+    expect_report(report, "the Python block")
+    left = [n for n in os.listdir(os.path.dirname(report)) if n.startswith("temp")]
+    if left:
+        raise Failure("the Python block left %r beside its report" % left)
 
 
 def gtest_cmake_lines(all_blocks):
@@ -156,35 +160,48 @@ def run_recovery(body, _all):
         expect_report(output.split("\n")[0], command)
 
 
-def run_ci_commands(body, _all):
-    folder = own_folder("ci")
-    sample = os.path.join(PREFIX, "bin", "sample_suite")
-    if not os.path.isfile(sample):
-        raise Failure("the installed prefix has no sample_suite")
-    # build/sample/app is where scripts/sample.sh builds the sample; here the installed one,
-    # which finds the prefix's libraries through the loader's path.
-    script = body.replace("build/sample/app/sample_suite", sample)
-    run(["sh", "-e", "-c", script], folder, "the CI commands",
-        environment(LD_LIBRARY_PATH=os.path.join(PREFIX, "lib")))
-    copied = [name for name in os.listdir(os.path.join(folder, "reports"))
-              if name.endswith(".xml")]
-    if len(copied) != 1:
-        raise Failure("the CI commands copied %r, not one JUnit file" % copied)
-
-
-def run_ci_yaml(body, all_blocks):
+def ci_commands(language, body):
+    """The shell commands a CI snippet runs: a GitLab job's script, a GitHub job's run
+    steps, a Jenkins stage's sh steps; None when the YAML cannot be read here."""
+    if language == "groovy":
+        return re.findall(r"\bsh '([^']*)'", body)
     try:
         import yaml  # Debian's python3-yaml
     except ImportError:
-        return "no YAML parser (python3-yaml) here"
+        return None
     document = yaml.safe_load(body)
-    # The commands of a GitLab job are the CI commands above, which ran.
-    ci = [b for _l, language, b in all_blocks if language == "sh" and "sample_suite |" in b]
-    for job in (document.values() if isinstance(document, dict) else []):
-        if isinstance(job, dict) and "script" in job:
-            for command in job["script"]:
-                if not any(command in b for b in ci):
-                    raise Failure("the YAML job runs %r, which no CI command block has" % command)
+    jobs = document if isinstance(document, list) else list((document or {}).values())
+    commands = []
+    for job in jobs:
+        if isinstance(job, dict):
+            commands += job.get("script", [])
+            if "run" in job:
+                commands.append(job["run"])
+    return commands
+
+
+def run_ci_snippet(body, all_blocks, language):
+    """Runs the snippet's commands in a workspace of their own, with the README's
+    application replaced by the installed sample (the README's application itself is built
+    and run by the test readme_application); they must leave one JUnit file in reports/."""
+    commands = ci_commands(language, body)
+    if commands is None:
+        return "no YAML parser (python3-yaml) here"
+    if not commands:
+        raise Failure("the CI snippet runs no command")
+    folder = own_folder("ci-" + language)
+    sample = os.path.join(PREFIX, "bin", "sample_suite")
+    if not os.path.isfile(sample):
+        raise Failure("the installed prefix has no sample_suite")
+    workspace = {name: folder for name in ("WORKSPACE", "CI_PROJECT_DIR", "GITHUB_WORKSPACE")}
+    for command in commands:
+        run(["sh", "-e", "-c", command.replace("hub_tests/build/hub_tests", sample)], folder,
+            command, environment(LD_LIBRARY_PATH=os.path.join(PREFIX, "lib"), **workspace))
+    reports = os.path.join(folder, "reports")
+    written = sorted(n for n in os.listdir(reports) if n.endswith(".xml")) \
+        if os.path.isdir(reports) else []
+    if len(written) != 1:
+        raise Failure("the CI commands left %r in reports/, not one JUnit file" % written)
     return None
 
 
@@ -202,8 +219,8 @@ RUNNERS = [
     ("python", "testreport.Suite(", run_python_suite),
     ("cpp", "InstallGTestReport", run_gtest_main),
     ("console", "testreport-recover", run_recovery),
-    ("sh", "sample_suite |", run_ci_commands),
-    ("yaml", "", run_ci_yaml),
+    ("yaml", "ZK_JUNIT_REPORT", lambda body, blocks: run_ci_snippet(body, blocks, "yaml")),
+    ("groovy", "ZK_JUNIT_REPORT", lambda body, blocks: run_ci_snippet(body, blocks, "groovy")),
     ("sh", "PYTHONPATH=/opt/testreport", run_installed_python),
 ]
 
@@ -232,8 +249,10 @@ REASONS = [
      "here starts from that installation"),
     ("sh", "build-win", "the Windows build under Wine: scripts/test-windows.sh runs it"),
     ("sh", "bench/run", "the benchmarks take minutes and are not part of the tests"),
-    ("groovy", "junit testResults", "a Jenkins pipeline cannot run here; its files are those "
-     "the CI commands copy"),
+    ("cpp", "suite.SuitePassed() ? 0 : 1", "the end of the README's application: built and "
+     "run by the test readme_application"),
+    ("cpp", "->Skip(", "a record of the README's application, skipped: the skipped verdict's "
+     "report and JUnit file are checked by the tests SkippedTests and junit_consumers"),
     ("", "", "a listing of files, not something to run"),
 ]
 
