@@ -4,12 +4,11 @@
 #include "capi/TextArgs.h"
 #include "platform/platform.h"
 
+#include <testreport/FailureReason.h>
 #include <testreport/SwitchNotices.h>
 
 #include <exception>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace capi = testreport::capi;
@@ -23,31 +22,6 @@ thread_local std::string t_LastError;
 thread_local bool t_LastErrorLost = false;
 
 constexpr const char* kLostText = "out of memory while recording the error";
-
-// ": " + the system's reason nested in `failure` and " (" + its path + ")", as UTF-8; empty
-// when nothing is nested.
-std::string NestedReason(const std::exception& failure)
-{
-    try
-    {
-        std::rethrow_if_nested(failure);
-    }
-    catch (const std::filesystem::filesystem_error& reason)
-    {
-        std::string text = ": " + Utf8Message(reason.code().message().c_str());
-        if (!reason.path1().empty())
-            text += " (" + platform::Utf8FromPath(reason.path1()) + ")";
-        return text;
-    }
-    catch (const std::system_error& reason)
-    {
-        return ": " + Utf8Message(reason.code().message().c_str());
-    }
-    catch (...)
-    {
-    }
-    return {};
-}
 
 } // namespace
 
@@ -85,7 +59,7 @@ int RecordFileFailure(int code, const std::exception& failure) noexcept
 {
     try
     {
-        return RecordFailure(code, (failure.what() + NestedReason(failure)).c_str());
+        return RecordFailure(code, (failure.what() + testreport::FailureReason(failure)).c_str());
     }
     catch (...)
     {

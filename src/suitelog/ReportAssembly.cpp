@@ -1,4 +1,5 @@
 // The report file: head, one section per record with its copied fragment, and the tail.
+#include <testreport/FailureReason.h>
 #include <testreport/TestSuiteLog.h>
 
 #include "suitelog/DurableFile.h"
@@ -99,7 +100,8 @@ bool CTestSuiteLog::CreateReportFile()
         }
         catch (const std::exception& error)
         {
-            m_JUnitFileError = CSafeString(basic_sv_wrap<char>(error.what()));
+            const std::string text = error.what() + testreport::FailureReason(error);
+            m_JUnitFileError = CSafeString(basic_sv_wrap<char>(text.c_str()));
         }
         catch (...)
         {

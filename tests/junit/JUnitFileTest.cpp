@@ -728,7 +728,14 @@ TEST_F(JUnitFile, FailureOfTheFileFromTheReportIsKeptUntilTheNextReport)
         EnvGuard junit("ZK_JUNIT_REPORT", missing.string());
         EXPECT_TRUE(suite->CreateReportFile());
         ASSERT_NE(suite->JUnitFileError(), nullptr);
-        EXPECT_STRNE(suite->JUnitFileError(), "");
+        // The stream's own text, then the system's reason (its words are the system's) and
+        // the file it names.
+        const std::string error = suite->JUnitFileError();
+        const std::string head = "basic_ios::clear: iostream error: ";
+        const std::string tail = " (" + missing.string() + ")";
+        EXPECT_EQ(error.substr(0, head.size()), head) << error;
+        ASSERT_GT(error.size(), head.size() + tail.size()) << error;
+        EXPECT_EQ(error.substr(error.size() - tail.size()), tail) << error;
         EXPECT_FALSE(fs::exists(missing.parent_path()));
         EXPECT_TRUE(fs::exists(suitetest::ReportPath(*suite)));
     }

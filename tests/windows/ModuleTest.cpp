@@ -97,7 +97,7 @@ TEST(WindowsModules, ExportsAreThePublicInterfaceOnly)
          {"_ZN8CTestLog", "_ZNK8CTestLog", "_ZN13CTestSuiteLog", "_ZNK13CTestSuiteLog",
           "_Z16SanitizeFileName", "_Z15IsPassingStatus", "_ZN10testreport19OperatingSystemText",
           "_ZN10testreport27SetMonotonicClockForTesting", "_ZN10testreport17TakeSwitchNotices",
-          "tr_"},
+          "_ZN10testreport13FailureReason", "tr_"},
          {"_ZN13CTestSuiteLog19TestSuiteLogCleanupEv", "_ZN13CTestSuiteLog19m_StemDirectoryNameE",
           "_ZN8CTestLog4OpenEv", "_ZN8CTestLog5CloseEv", "tr_suite_create", "tr_last_error"}},
         {L"baseutil.dll",

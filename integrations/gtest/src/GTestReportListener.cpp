@@ -2,6 +2,7 @@
 // and global phase, written as GoogleTest reports each event.
 #include <testreport/gtest/GTestReport.h>
 
+#include <testreport/FailureReason.h>
 #include <testreport/OperatingSystem.h>
 #include <testreport/SwitchNotices.h>
 
@@ -9,10 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 namespace testreport
@@ -92,40 +91,12 @@ std::string NestedReason() noexcept
 {
     try
     {
-        const std::exception_ptr current = std::current_exception();
-        if (!current)
-            return {};
-        try
-        {
+        if (const std::exception_ptr current = std::current_exception())
             std::rethrow_exception(current);
-        }
-        catch (const std::exception& failure)
-        {
-            std::rethrow_if_nested(failure);
-        }
     }
-    catch (const std::filesystem::filesystem_error& reason)
+    catch (const std::exception& failure)
     {
-        try
-        {
-            std::string text = ": " + reason.code().message();
-            if (!reason.path1().empty())
-                text += " (" + reason.path1().u8string() + ")";
-            return text;
-        }
-        catch (...)
-        {
-        }
-    }
-    catch (const std::system_error& reason)
-    {
-        try
-        {
-            return ": " + reason.code().message();
-        }
-        catch (...)
-        {
-        }
+        return testreport::FailureReason(failure);
     }
     catch (...)
     {
