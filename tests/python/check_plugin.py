@@ -4,8 +4,9 @@ imperative xfail), in one process and with pytest-xdist's -n 4: per node id, the
 our report (its badge) and in our JUnit file equals pytest's own --junitxml, our JUnit case
 has pytest's classname and name and, to the millisecond, its time; every test is in the one
 report once; chosen records hold exactly the expected message lines. A pytest run killed
-with SIGKILL mid-run (pytest_sample_killed.py) is recovered by testreport-recover: its
-report holds the tests that finished, with their verdicts.
+with SIGKILL mid-test (pytest_sample_killed.py) is recovered by testreport-recover: its
+report holds the tests that finished, with their verdicts, and the test that was running,
+its header line and its message lines compared whole.
 
 The one-process report is also compared whole with pytest_sample_report.html, with
 placeholders for what depends on the machine and the moment (TESTREPORT_UPDATE_GOLDEN set in
@@ -28,7 +29,8 @@ SAMPLE = "pytest_sample.py"
 STATION = ("pytest_sample_station.py", os.path.join("station", "test_station.py"))
 TEST_COUNT = 17
 HEADER = re.compile(r"^<DIV id='test-header'>(?:<A  name='anchor_\d+'>)?(?:<A href='#[^']*'>)?"
-                    r"(.*?)(?:</A>)*(?:<DIV class='test-\w+'[^>]*>(Passed|Failed|Skipped)</DIV>)?"
+                    r"(.*?)(?:</A>)*(?:<DIV class='test-\w+'[^>]*>"
+                    r"(Passed|Failed|Failed \(Aborted\)|Skipped|Not known)</DIV>)?"
                     r"</DIV>$")
 LINE = re.compile(r"^<DIV(?: class='\w+')?><DIV class='label'>(\w+)</DIV>"
                   r"<DIV class='content'>(.*)</DIV></DIV>$")
@@ -202,12 +204,18 @@ def compare(name, records, ours, theirs):
 
 
 KILLED = "pytest_sample_killed.py"
-# What the recovered report of the killed run shows: the tests that finished, then the
-# section recovery adds to say where the run ended.
+# What the recovered report of the killed run shows: the tests that finished, then the test
+# that was running, whose record the plugin opened when its set-up began; recovery ends it
+# with the line that says where the run ended (and adds no section after it).
+KILLED_TEST = "pytest_sample_killed.py::test_is_killed"
 KILLED_VERDICTS = [("pytest_sample_killed.py::test_passes", "passed"),
                    ("pytest_sample_killed.py::test_skips", "skipped"),
                    ("pytest_sample_killed.py::test_fails", "failed"),
-                   ("Run ended early", None)]
+                   (KILLED_TEST, "failed (aborted)")]
+KILLED_HEADER = ("<DIV id='test-header'><A  name='anchor_4'>%s</A>"
+                 "<DIV class='test-fail'>Failed (Aborted)</DIV></DIV>" % KILLED_TEST)
+KILLED_LINES = [
+    ("ABORT", "The run ended here: the application stopped before this test finished.")]
 
 
 def check_killed(python, source, work, env, recover):
@@ -244,11 +252,19 @@ def check_killed(python, source, work, env, recover):
     recovered = result.stdout.strip()
     if result.returncode != 0 or not os.path.isfile(recovered):
         raise Failed("killed: testreport-recover exited with %d" % result.returncode)
-    verdicts = [(nodeid, verdict) for nodeid, verdict, _ in report_records(recovered)]
+    records = report_records(recovered)
+    verdicts = [(nodeid, verdict) for nodeid, verdict, _ in records]
     if verdicts != KILLED_VERDICTS:
         raise Failed("killed: the recovered report holds %s" % verdicts)
-    print("killed: the recovered report holds the %d finished tests" % (len(verdicts) - 1),
-          flush=True)
+    with open(recovered, encoding="utf-8") as report:
+        headers = [line for line in report.read().splitlines()
+                   if HEADER.match(line) and KILLED_TEST in line]
+    if headers != [KILLED_HEADER]:
+        raise Failed("killed: the running test's header lines are %s" % headers)
+    if records[-1][2] != KILLED_LINES:
+        raise Failed("killed: the running test holds %s" % records[-1][2])
+    print("killed: the recovered report holds the %d finished tests and the running one" %
+          (len(verdicts) - 1), flush=True)
 
 
 def check(python, source, work, env, recover):

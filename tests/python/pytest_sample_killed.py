@@ -1,6 +1,7 @@
 """The tests of the killed run in the pytest plugin's check: three that finish (a pass, a
 skip and a failure), then one that marks its start in the file TESTREPORT_KILL_MARK names
-and waits to be killed with pytest, and one that never runs."""
+and waits to be killed with pytest (its record open in the run's journal), and one that
+never runs."""
 
 import os
 import time

@@ -16,6 +16,13 @@ the report head's DUT rows and metadata.
 Every process (the controller and each pytest-xdist worker) collects a test's messages and
 sends them with pytest's reports of the test; only the controlling process writes the
 report, one record per test in the order the tests finish.
+
+A killed run (SIGKILL, a power cut) is rebuilt by testreport-recover. In a run without
+workers the controller opens a test's record, with its name, when the test's set-up begins
+and writes the rest when its tear-down has been reported, so the recovered report shows the
+test that was running, as for any other application. With -n (pytest-xdist) tests finish
+interleaved and a record is written only once its test has finished: the recovered report
+of a killed -n run holds the finished tests only, and loses the tests that were running.
 """
 
 import logging
@@ -147,6 +154,8 @@ class _Pending:
     """What the controller knows of a test whose tear-down report has not come yet."""
 
     def __init__(self) -> None:
+        #: The record opened when the test began, in a run without pytest-xdist workers.
+        self.test: Optional[testreport.Test] = None
         self.lines: List[_Message] = []
         self.failed = False
         self.skip_reason: Optional[str] = None
@@ -223,6 +232,19 @@ class _Session:
             self._suite.close()
         self._suite = None
 
+    def begin(self, nodeid: str) -> None:
+        """A test this process runs begins: its record is opened with its fragment head, so
+        that the journal has it open until the test's tear-down report closes it."""
+        if self._suite is None:
+            return
+        try:
+            pending = _Pending()
+            pending.test = self._suite.add_test(nodeid)
+            self._pending[nodeid] = pending
+            pending.test.generate_temp_header()
+        except testreport.TestReportError as error:
+            self._fail(error)
+
     def take(self, report: pytest.TestReport) -> None:
         """One phase's report of a test, from this process or a worker."""
         if self._suite is None:
@@ -278,7 +300,9 @@ class _Session:
                properties: List[Tuple[str, object]]) -> None:
         assert self._suite is not None
         skipped = pending.skip_reason is not None and not pending.failed
-        test = self._suite.add_test(nodeid)
+        test = pending.test
+        if test is None:
+            test = self._suite.add_test(nodeid)
         stop = testreport.now()
         test.start(stop - int(pending.seconds * 10000000))
         test.stop(stop)
@@ -287,7 +311,8 @@ class _Session:
         test.set_junit_identity(*junit_identity(nodeid, self._junit_prefix))
         if skipped:
             test.skip(pending.junit_skip_message or None)
-        test.generate_temp_header()
+        if pending.test is None:
+            test.generate_temp_header()
         lines = list(pending.lines)
         if skipped:
             lines.insert(0, (Status.INFO, str(pending.skip_reason)))
@@ -364,6 +389,10 @@ class _Plugin:
 
     @_hookwrapper
     def pytest_runtest_setup(self, item: pytest.Item) -> Iterator[None]:
+        # Called only in the process that runs the test: with pytest-xdist, in a worker,
+        # which has no session; the controller then opens no record before the test ends.
+        if self._session is not None:
+            self._session.begin(item.nodeid)
         yield from self._collecting(item)
 
     @_hookwrapper
