@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <string>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +57,18 @@ inline std::string RunInChild(const ChildBody& body)
     if (WIFSIGNALED(status))
         return "child died of signal " + std::to_string(WTERMSIG(status));
     return text;
+}
+
+// In a child only: mounts a tmpfs of 256 KiB at `root` in a mount namespace of the child's
+// own. "" when it is mounted, else "skip: reason".
+inline std::string MountSmallFileSystem(const std::string& root)
+{
+    if (::unshare(CLONE_NEWNS) != 0)
+        return std::string("skip: no private mount namespace: ") + std::strerror(errno);
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", root.c_str(), "tmpfs", 0, "size=256k") != 0)
+        return std::string("skip: cannot mount a tmpfs: ") + std::strerror(errno);
+    return {};
 }
 
 inline void ExpectChildPassed(const std::string& outcome)

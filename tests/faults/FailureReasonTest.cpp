@@ -32,6 +32,7 @@
 
 namespace fs = std::filesystem;
 using faulttest::ExpectChildPassed;
+using faulttest::MountSmallFileSystem;
 using faulttest::RunInChild;
 using namespace suitetest;
 
@@ -246,11 +247,8 @@ TEST(FailureReasons, CInterfaceErrorTextOnAFullFileSystem)
     ExpectChildPassed(RunInChild(
         [&]() -> std::string
         {
-            if (::unshare(CLONE_NEWNS) != 0)
-                return std::string("skip: no private mount namespace: ") + std::strerror(errno);
-            if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                ::mount("tmpfs", root.c_str(), "tmpfs", 0, "size=256k") != 0)
-                return std::string("skip: cannot mount a tmpfs: ") + std::strerror(errno);
+            if (std::string skip = MountSmallFileSystem(root.string()); !skip.empty())
+                return skip;
             testsupport::EnvGuard home("HOME", root.string());
             testsupport::EnvGuard xdg("XDG_CONFIG_HOME", std::nullopt);
             tr_suite* suite = nullptr;

@@ -129,6 +129,33 @@ TEST(GTestReportOptions, EnvironmentAndCommandLineWithTheCommandLineWinning)
     }
 }
 
+// "environment / argument" of a case, for its trace.
+std::string CaseText(const char* environment, const char* argument)
+{
+    return std::string(environment ? environment : "(unset)") + " / " +
+           (argument ? argument : "(none)");
+}
+
+// The options of "hub_tests [argument]" with `variable` set to `environment` (null: unset);
+// `argc` receives the arguments left.
+testreport::GTestReportOptions OptionsOf(const char* variable, const char* environment,
+                                         const char* argument, int& argc)
+{
+    testsupport::EnvGuard guard(variable, environment ? std::optional<std::string>(environment)
+                                                      : std::nullopt);
+    std::vector<std::string> storage = {"hub_tests"};
+    if (argument)
+        storage.emplace_back(argument);
+    std::vector<char*> argv;
+    for (std::string& text : storage)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    argc = static_cast<int>(storage.size());
+    testreport::GTestReportOptions options;
+    testreport::ReadGTestReportOptions(&argc, argv.data(), options);
+    return options;
+}
+
 TEST(GTestReportOptions, JUnitFileBesideTheReportOrWhereThePathSays)
 {
     struct JUnitCase
@@ -151,22 +178,10 @@ TEST(GTestReportOptions, JUnitFileBesideTheReportOrWhereThePathSays)
     };
     for (const JUnitCase& c : cases)
     {
-        SCOPED_TRACE(std::string(c.environment ? c.environment : "(unset)") + " / " +
-                     (c.argument ? c.argument : "(none)"));
-        testsupport::EnvGuard variable("TESTREPORT_JUNIT",
-                                       c.environment ? std::optional<std::string>(c.environment)
-                                                     : std::nullopt);
-        std::vector<std::string> storage = {"hub_tests"};
-        if (c.argument)
-            storage.emplace_back(c.argument);
-        std::vector<char*> argv;
-        for (std::string& argument : storage)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        int argc = static_cast<int>(storage.size());
-
-        testreport::GTestReportOptions options;
-        testreport::ReadGTestReportOptions(&argc, argv.data(), options);
+        SCOPED_TRACE(CaseText(c.environment, c.argument));
+        int argc = 0;
+        const testreport::GTestReportOptions options =
+            OptionsOf("TESTREPORT_JUNIT", c.environment, c.argument, argc);
         EXPECT_EQ(c.junit, options.junit);
         EXPECT_EQ(c.path, options.junitPath);
         EXPECT_EQ(1, argc);
@@ -195,22 +210,10 @@ TEST(GTestReportOptions, RequiredReportFromTheEnvironmentOrTheCommandLine)
     };
     for (const RequiredCase& c : cases)
     {
-        SCOPED_TRACE(std::string(c.environment ? c.environment : "(unset)") + " / " +
-                     (c.argument ? c.argument : "(none)"));
-        testsupport::EnvGuard variable("TESTREPORT_REQUIRED",
-                                       c.environment ? std::optional<std::string>(c.environment)
-                                                     : std::nullopt);
-        std::vector<std::string> storage = {"hub_tests"};
-        if (c.argument)
-            storage.emplace_back(c.argument);
-        std::vector<char*> argv;
-        for (std::string& argument : storage)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        int argc = static_cast<int>(storage.size());
-
-        testreport::GTestReportOptions options;
-        testreport::ReadGTestReportOptions(&argc, argv.data(), options);
+        SCOPED_TRACE(CaseText(c.environment, c.argument));
+        int argc = 0;
+        const testreport::GTestReportOptions options =
+            OptionsOf("TESTREPORT_REQUIRED", c.environment, c.argument, argc);
         EXPECT_EQ(c.required, options.required);
         EXPECT_EQ(1, argc);
     }
