@@ -143,8 +143,10 @@ struct DurableFileWriter::State
     std::string path;
     std::string partial;
     platform::NewFile file;
-    NewFileBuffer buffer;
+    // Before the buffer, which keeps a reference to it as a std::ios: a reference to a
+    // virtual base may only be taken from a stream that exists.
     std::ofstream stream;
+    NewFileBuffer buffer;
     bool created = false;
     bool committed = false;
 };
