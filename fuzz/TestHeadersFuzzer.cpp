@@ -1,7 +1,8 @@
-// Fuzzes the two headers of a test with hostile test names (markup, quotes, entities, line
-// breaks, control bytes): the fragment head stays one line, and the report's test sections
-// are exactly the report header lines, with the name escaped, and the records' messages,
-// so that no text of a name ever reaches the report as markup.
+// Fuzzes the two headers of a test with hostile test names and skip reasons (markup, quotes,
+// entities, line breaks, control bytes): the fragment head stays one line, and the report's
+// test sections are exactly the report header lines, with the name and the reason escaped,
+// and the records' messages, so that no text of a name or a reason ever reaches the report
+// as markup.
 #include "FuzzSupport.h"
 
 #include <testreport/TestSuiteLog.h>
@@ -28,6 +29,8 @@ struct Record
     std::string name;
     bool actual;
     TEST_STATUS status;
+    bool skipped;
+    std::string reason;
 };
 
 bool Passes(TEST_STATUS status)
@@ -40,6 +43,18 @@ bool Passes(TEST_STATUS status)
 bool Failed(const Record& record)
 {
     return record.actual && !Passes(record.status);
+}
+
+// The skipped badge's title: the reason on one line, escaped, its apostrophes as &#39;.
+std::string ExpectedTitle(const std::string& reason)
+{
+    std::string oneLine = reason;
+    for (char& c : oneLine)
+        c = c == '\n' || c == '\r' ? ' ' : c;
+    std::string title;
+    for (const char c : ReferenceHtmlEscape(oneLine))
+        title += c == '\'' ? std::string("&#39;") : std::string(1, c);
+    return title;
 }
 
 std::string Anchor(std::size_t index)
@@ -67,7 +82,15 @@ std::string ExpectedHeader(const std::vector<Record>& records, std::size_t i)
     line += ReferenceHtmlEscape(record.name) + "</A>";
     if (link)
         line += "</A>";
-    if (Passes(record.status))
+    if (Passes(record.status) && record.skipped)
+    {
+        line += "<DIV class='test-skip' style='float: right; border-left: ridge 2px #FFFDD; "
+                "min-width: 6em; background-color: #C0C0C0;'";
+        if (!record.reason.empty())
+            line += " title='" + ExpectedTitle(record.reason) + "'";
+        line += ">Skipped</DIV>";
+    }
+    else if (Passes(record.status))
         line += "<DIV class='test-pass'>Passed</DIV>";
     else if (record.status & TS_ABORT)
         line += "<DIV class='test-fail'>Failed (Aborted)</DIV>";
@@ -108,15 +131,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t count = in.ConsumeIntegralInRange<std::size_t>(1, 3);
     for (std::size_t i = 0; i < count; ++i)
     {
-        Record record{in.ConsumeRandomLengthString(96), in.ConsumeBool(), ConsumeStatus(in)};
-        // The name is a zero-terminated argument.
+        Record record{in.ConsumeRandomLengthString(96),
+                      in.ConsumeBool(),
+                      ConsumeStatus(in),
+                      in.ConsumeBool(),
+                      {}};
+        if (record.skipped)
+            record.reason = in.ConsumeRandomLengthString(64);
+        // The name and the reason are zero-terminated arguments.
         record.name = record.name.c_str();
+        record.reason = record.reason.c_str();
         records.push_back(std::move(record));
     }
 
     std::string context = "\nnames";
     for (const Record& record : records)
-        context += " " + Quoted(record.name);
+        context +=
+            " " + Quoted(record.name) + (record.skipped ? " skipped " + Quoted(record.reason) : "");
     {
         CTestSuiteLog suite("fuzz", "", nullptr, true, "fuzz");
         for (std::size_t i = 0; i < records.size(); ++i)
@@ -125,6 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             CTestLog* test = suite.CurrentTestLog();
             test->IsActualTest(records[i].actual);
             test->TestStatus(records[i].status);
+            if (records[i].skipped)
+                test->Skip(records[i].reason.c_str());
             test->GenerateTempHeader();
             test->Write(TS_INFO, MessageText(i).c_str());
             test->Close();
